@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing qvsetup and
+# qvogg need, skipping the ones already present. Runs as root, or through sudo.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev
+  libvorbis-dev libogg-dev
+  qt6-base-dev qt6-translations-l10n
+  fonts-ipafont-gothic
+  xdg-utils xvfb xauth
+  liblnk-utils desktop-file-utils
+  sox
+  clang libclang-rt-dev
+)
+
+# The benchmarks also run the tools a user would script instead of the
+# installer; they are needed only for `install-deps.sh --bench`.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(vorbis-tools ffmpeg hyperfine valgrind)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
