@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The folder picker.
+class clsDlg {
+public:
+    // Shows the folder dialog, modal to the window hwnd (may be null), opened
+    // at strFolder (may be ""). The chosen folder as a Windows path without a
+    // trailing backslash (a drive's root keeps its own), or "" on cancel.
+    QString BrowseFolder(const QString& strFolder, void* hwnd) const;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// The installer's gateway to the file system, in Windows paths. Failures of
+// the host raise HostError; nothing here catches them.
+class clsFso {
+public:
+    bool FileExists(const QString& strPath) const;
+    bool FolderExists(const QString& strPath) const;
+    // "C:" for "C:\a\b", "\\server\share" for a share, "" when none.
+    QString GetDriveName(const QString& strPath) const;
+    bool DriveExists(const QString& strPath) const;
+    // The path without its last name; "" when nothing is left.
+    QString GetParentFolderName(const QString& strPath) const;
+    // Creates the folder and any missing parents, the highest first. True.
+    bool CreateFolder(const QString& strPath) const;
+    // The path when it is a folder, else the nearest existing folder above it
+    // on an existing drive, else "".
+    QString GetExistFolderName(const QString& strPath) const;
+    bool CopyFile(const QString& strSrc, const QString& strDest, bool blnOverWrite) const;
+    bool DeleteFile(const QString& strPath, bool blnOverWrite) const;
+    // The attribute bits (1 read-only, 16 folder, 32 archive); -1 when there
+    // is no such file.
+    int16_t GetFileAttributes(const QString& strPath) const;
+    bool SetFileAttributes(const QString& strPath, int16_t intAttributes) const;
+    // Free megabytes on the path's drive, rounded half to even; 0 when the
+    // drive does not exist.
+    int32_t GetFreeSpace(const QString& strPath) const;
+    // GetFreeSpace as decimal digits followed by "MB".
+    QString GetFreeSpaceEx(const QString& strPath) const;
+    static QString AddPath(const QString& strFile, const QString& strFolder);
+
+    // The full paths of the files, and of the subfolders, that lie directly in
+    // a folder, each beginning with strFolder as it was passed.
+    QStringList GetFolderFiles(const QString& strFolder) const;
+    QStringList GetFolderSubFolders(const QString& strFolder) const;
+
+    // Tree walks of the install step. They report each file to the hooks
+    // below, which the run state sets.
+    int32_t CountFileEx(const QString& strFolder) const;
+    bool CopyFileEx(const QString& strPathSrc, const QString& strPathDest, bool blnOverWrite) const;
+    int32_t CountOggFileEx(const QString& strFolder) const;
+    bool ConvertOggFileEx(const QString& strFolder) const;
+
+    // Called before each file that CopyFileEx copies.
+    std::function<void()> onProgressFile;
+    // Called for each music source that needs work: source, full copy target,
+    // reduced copy target ("" when that copy is not to be made).
+    std::function<void(const QString&, const QString&, const QString&)> onConvertMusicFile;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// One profile (INI) file of the installer, read and written one key at a time
+// in code page 932. Every read goes to the file; nothing is cached.
+class clsIni {
+public:
+    // The full Windows path of the profile file; set once by its creator.
+    QString File() const { return m_file; }
+    void setFile(const QString& strFile) { m_file = strFile; }
+
+    // The key's value, at most 4,095 bytes of code page 932 (cut on a
+    // character boundary); "" when the file, the section or the key is
+    // missing.
+    QString Gets(const QString& Section, const QString& Key) const;
+
+    // Writes the key, creating the file and the section when missing. The
+    // outcome is not reported.
+    void Puts(const QString& Section, const QString& Key, const QString& Data) const;
+
+    // Every backslash-n replaced by CR LF, leftmost first.
+    static QString CrLf(const QString& strText);
+
+    // CrLf(Gets("text", Key)).
+    QString GetText(const QString& Key) const;
+
+private:
+    QString m_file;
+};

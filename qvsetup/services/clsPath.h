@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The user's special folders, looked up once when the object is made, and the
+// installer's one rule for joining a name to a folder.
+class clsPath {
+public:
+    // Looks up Desktop, ProgramFiles, MyDocuments and StartMenuPrograms, in
+    // this order; a folder that cannot be looked up is "C:\".
+    clsPath();
+
+    QString Desktop() const { return m_desktop; }
+    QString ProgramFiles() const { return m_programFiles; }
+    QString MyDocuments() const { return m_myDocuments; }
+    QString StartMenuPrograms() const { return m_startMenuPrograms; }
+
+    // strFile unchanged when it begins with "\" or has ":" as its second
+    // character; otherwise strFolder, one backslash unless it already ends in
+    // one, then strFile.
+    static QString AddPath(const QString& strFile, const QString& strFolder);
+
+private:
+    QString GetFolderPath(int csidl) const;
+
+    QString m_myDocuments;
+    QString m_programFiles;
+    QString m_startMenuPrograms;
+    QString m_desktop;
+};

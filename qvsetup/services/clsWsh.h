@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Opens documents and addresses, starts programs and writes shortcut files.
+class clsWsh {
+public:
+    // Opens a document or address with the desktop's opener, or starts a
+    // program, without waiting. A text with a space is put in double quotes
+    // first. Raises HostError when nothing can be started.
+    void Run(const QString& strPath) const;
+
+    // Writes the shortcut file strPath (".lnk" or ".desktop") pointing at
+    // strExe, with the icon location strExe + ",0". Replaces an existing one.
+    // Raises HostError when the file cannot be written.
+    void CreateShortcut(const QString& strPath, const QString& strExe) const;
+};
