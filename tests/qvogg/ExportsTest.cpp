@@ -29,10 +29,31 @@ bool libraryMapped() {
     return false;
 }
 
-// Heap bytes in use, mapped blocks included.
+// Heap bytes in use, mapped blocks included; AddressSanitizer's allocator does
+// not report them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapMeasured = false;
+#else
+constexpr bool kHeapMeasured = true;
+#endif
+
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// The library holds at least bytes more than at before.
+void expectHeapGrown(size_t before, size_t bytes) {
+    if (kHeapMeasured) {
+        EXPECT_GE(heapInUse(), before + bytes);
+    }
+}
+
+// The library holds less than bytes more than at before.
+void expectHeapBelow(size_t before, size_t bytes) {
+    if (kHeapMeasured) {
+        EXPECT_LT(heapInUse(), before + bytes);
+    }
 }
 
 class ExportsTest : public ::testing::Test {
@@ -145,14 +166,14 @@ TEST_F(ExportsTest, StagesWriteTheFullAndTheReducedCopy) {
     const std::string reduced = folder.file("Midi-01.wav");
     const size_t heapBefore = heapInUse();
     EXPECT_EQ(stage(source.c_str(), 0), 264646);
-    EXPECT_GE(heapInUse(), heapBefore + 264646);
+    expectHeapGrown(heapBefore, 264646);
     EXPECT_EQ(stage(full.c_str(), 1), 264646);
     EXPECT_EQ(stage(nullptr, 2), 132346);
     EXPECT_EQ(stage(nullptr, 3), 66196);
     EXPECT_EQ(stage(nullptr, 4), 33121);
     EXPECT_EQ(stage(reduced.c_str(), 1), 33121);
     EXPECT_EQ(stage(nullptr, 5), 33121);
-    EXPECT_LT(heapInUse(), heapBefore + 264646);
+    expectHeapBelow(heapBefore, 264646);
 
     // Stage by stage gives the bytes of the one-call conversion.
     EXPECT_EQ(toWav(source.c_str(), folder.file("one-call-full.wav").c_str(), 0), 264646);
@@ -196,9 +217,9 @@ TEST_F(ExportsTest, LoadOggWaveHoldsTheReducedImageUntilReleased) {
     // Bad flags leave the held image as it was.
     EXPECT_EQ(loadWave(source.c_str(), 9), QVOGG_E_FLAGS);
     EXPECT_EQ(loadWave(source.c_str(), -1), QVOGG_E_FLAGS);
-    EXPECT_GE(heapInUse(), heapBefore + 33121);
+    expectHeapGrown(heapBefore, 33121);
     releaseWave();
-    EXPECT_LT(heapInUse(), heapBefore + 33121);
+    expectHeapBelow(heapBefore, 33121);
     releaseWave();
     EXPECT_EQ(loadWave(folder.file("missing.ogg").c_str(), 0), QVOGG_E_OPEN);
 }
@@ -217,9 +238,9 @@ TEST_F(ExportsTest, UnloadReleasesBothResidentImages) {
     const size_t heapBefore = heapInUse();
     EXPECT_EQ(stage(source.c_str(), 0), 264646);
     EXPECT_EQ(loadWave(source.c_str(), 0), 264646);
-    EXPECT_GE(heapInUse(), heapBefore + 2 * 264600);
+    expectHeapGrown(heapBefore, 2 * 264600);
     unload();
-    EXPECT_LT(heapInUse(), heapBefore + 264600);
+    expectHeapBelow(heapBefore, 264600);
 }
 
 TEST(ExportedSymbols, AreExactlyTheFourFunctions) {

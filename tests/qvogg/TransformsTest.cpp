@@ -200,12 +200,16 @@ TEST(HalveRate, EveryKernelMatchesTheScalarDefinition) {
                     }
                 }
                 std::vector<uint8_t> pcm(in.size() * 2);
-                std::memcpy(pcm.data(), in.data(), pcm.size());
+                if (!in.empty()) {
+                    std::memcpy(pcm.data(), in.data(), pcm.size());
+                }
                 const int32_t n = frames / 2;
                 qvogg::halveRatePcm(pcm.data(), channels, n, kernel);
                 const std::vector<int16_t> expected = referenceHalve(in, channels);
                 std::vector<int16_t> got(expected.size());
-                std::memcpy(got.data(), pcm.data(), got.size() * 2);
+                if (!got.empty()) {
+                    std::memcpy(got.data(), pcm.data(), got.size() * 2);
+                }
                 EXPECT_EQ(got, expected);
             }
         }
