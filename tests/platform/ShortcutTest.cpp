@@ -1,5 +1,6 @@
 #include <QProcess>
 
+#include "DesktopEntry.h"
 #include "HostError.h"
 #include "Shortcut.h"
 #include "TestPrefix.h"
@@ -58,6 +59,42 @@ TEST_F(ShortcutTest, DesktopEntryStartsTheProgramThroughWine) {
                   prefix() + QStringLiteral(" wine \"") + exe + QStringLiteral("\"\nIcon=") + exe +
                   QStringLiteral("\nTerminal=false\n"));
     EXPECT_NE(modeOf(host) & 0100, 0u);
+}
+
+TEST(DesktopEntry, ExecArgumentsAreQuotedByTheExecRules) {
+    struct Row {
+        const char* argument;
+        const char* quoted;
+    } rows[] = {
+        {"/usr/bin/wine", "/usr/bin/wine"},
+        {"/a b/c.exe", "\"/a b/c.exe\""},
+        {"/a/$(touch x)", "\"/a/\\$(touch x)\""},
+        {"/a/`x`", "\"/a/\\`x\\`\""},
+        {"/a/\"q\"", "\"/a/\\\"q\\\"\""},
+        {"/a/b\\c", "\"/a/b\\\\c\""},
+        {"/a/100%", "/a/100%%"},
+        {"/a/it's", "\"/a/it's\""},
+        {"", "\"\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.argument);
+        EXPECT_EQ(DesktopEntry::quoteArgument(QString::fromUtf8(row.argument)),
+                  QString::fromUtf8(row.quoted));
+    }
+}
+
+TEST_F(ShortcutTest, DesktopEntryWithShellCharactersInThePathIsValid) {
+    const QString name = QStringLiteral("it's $(x) `y` 100% & z.exe");
+    writeBytes(driveC("Game/") + name, "MZ");
+    Shortcut::write(QStringLiteral("C:\\odd.desktop"), "C:\\Game\\" + name,
+                    "C:\\Game\\" + name + ",0");
+    const ToolResult check =
+        runTool(QStringLiteral("desktop-file-validate"), {driveC("odd.desktop")});
+    EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
+    EXPECT_EQ(check.output, QString()) << check.output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readBytes(driveC("odd.desktop")))
+                    .contains(QStringLiteral(" wine \"") + driveC("Game/") +
+                              QStringLiteral("it's \\\\$(x) \\\\`y\\\\` 100%% & z.exe\"\n")));
 }
 
 TEST_F(ShortcutTest, SecondWriteReplacesTheFirst) {
