@@ -1,0 +1,131 @@
+#include "FileAccess.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace qvogg {
+
+namespace {
+
+// write() moves at most this much per call on Linux; asking for less keeps
+// every count inside ssize_t on any host.
+constexpr size_t kMaxWriteChunk = size_t{1} << 30;
+constexpr int kTempNameAttempts = 64;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+// Creates a new file beside the target, under a hidden name that no other
+// process or earlier run holds (O_EXCL). Its mode is 0666 less the umask, as
+// for any new file. Returns the descriptor, or -1.
+int createTempFile(const std::string& folder, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^
+                                  (static_cast<unsigned long>(now.tv_sec) << 20);
+        tempPath = folder + "/.qvogg-" + std::to_string(getpid()) + "-" +
+                   std::to_string(counter.fetch_add(1)) + "-" + std::to_string(tag % 1000000) +
+                   ".tmp";
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const size_t chunk = size < kMaxWriteChunk ? size : kMaxWriteChunk;
+        const ssize_t written = write(fd, data, chunk);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool replaceFileNamed(const std::string& target, const uint8_t* data, size_t size) {
+    const char* path = target.c_str();
+
+    struct stat existing {};
+    const bool exists = stat(path, &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
+        return false;
+    }
+
+    std::string tempPath;
+    const int fd = createTempFile(folderOf(target), tempPath);
+    if (fd < 0) {
+        return false;
+    }
+
+    bool ok = writeAll(fd, data, size);
+    if (ok && exists) {
+        if (geteuid() == 0) {
+            // Best effort: root replacing a user's file leaves it the user's.
+            (void)!fchown(fd, existing.st_uid, existing.st_gid);
+        }
+        // Replacing the file must not change who may read or write it.
+        ok = fchmod(fd, existing.st_mode & 07777) == 0;
+    }
+    // A failing close can report a write that never reached the file.
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tempPath.c_str(), path) == 0;
+    if (!ok) {
+        unlink(tempPath.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+FILE* openForReading(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    return std::fopen(path, "rb");
+}
+
+void closeFile(FILE* file) {
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+}
+
+bool replaceFile(const char* path, const uint8_t* data, size_t size) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    // The names are the only allocations here; no exception leaves the library.
+    try {
+        return replaceFileNamed(path, data, size);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace qvogg

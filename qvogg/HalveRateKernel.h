@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qvogg {
+
+// The filter of WaveImage::HalveRate, w[0] to w[9]: each the double nearest to
+// its decimal value. Symmetric and all positive.
+inline constexpr double kHalveRateWeights[10] = {1.0,     54.6,   1096.6, 8103.1, 22026.5,
+                                                 22026.5, 8103.1, 1096.6, 54.6,   1.0};
+
+// Instruction sets the filter can run on. Every kernel gives the same bits:
+// each output is the same sequence of IEEE double operations in every lane.
+enum class HalveRateKernel {
+    automatic,  // the fastest one this processor runs
+    portable,   // the compiler's baseline for the target
+    avx2,       // four outputs per vector register
+};
+
+// True when kernel can run on this processor (automatic and portable always).
+bool halveRateKernelAvailable(HalveRateKernel kernel);
+
+// Replaces the 2 x outputFrames interleaved 16-bit frames of channels
+// channels at pcm by outputFrames filtered frames, packed from the start, in
+// place. Output k of a channel is the weighted mean of its input frames 2k-4
+// to 2k+5 that exist (taps in increasing order, the weight sum formed the same
+// way), truncated toward zero.
+void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames,
+                  HalveRateKernel kernel = HalveRateKernel::automatic);
+
+}  // namespace qvogg

@@ -1,0 +1,204 @@
+#include "WaveImage.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "ByteOrder.h"
+#include "FileAccess.h"
+
+namespace qvogg {
+
+namespace {
+
+// libvorbisfile's link argument: the current logical stream for ov_info, the
+// whole file for ov_time_total.
+constexpr int kCurrentStream = -1;
+constexpr int kEntireFile = -1;
+
+// ov_read arguments: little-endian, 16-bit words, signed samples.
+constexpr int kLittleEndian = 0;
+constexpr int kWordBytes = 2;
+constexpr int kSigned = 1;
+
+constexpr int32_t kDecodedSampleBytes = 2;
+
+// Byte offsets of the WAV header fields.
+constexpr int kRiffIdAt = 0;
+constexpr int kRiffSizeAt = 4;
+constexpr int kWaveIdAt = 8;
+constexpr int kFmtIdAt = 12;
+constexpr int kFmtSizeAt = 16;
+constexpr int kFormatTagAt = 20;
+constexpr int kChannelCountAt = 22;
+constexpr int kSampleRateAt = 24;
+constexpr int kBytesPerSecondAt = 28;
+constexpr int kBlockAlignAt = 32;
+constexpr int kBitsPerSampleAt = 34;
+constexpr int kExtensionSizeAt = 36;
+constexpr int kDataIdAt = 38;
+constexpr int kDataSizeAt = 42;
+
+constexpr uint16_t kPcmFormatTag = 1;
+// The format block is the 18 bytes at offsets 20 to 37: seven members, the
+// last being the extension size, which is also 18 (it is not 0 in these files).
+constexpr uint32_t kFormatBlockSize = 18;
+constexpr uint16_t kExtensionSize = 18;
+// The RIFF size counts everything after its own 8 bytes of id and size.
+constexpr uint32_t kRiffPreamble = 8;
+
+}  // namespace
+
+WaveImage::~WaveImage() { Free(); }
+
+int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
+                                   double seconds) {
+    // The product of rate and channels is formed in 32 bits, as stored files
+    // have always been sized; the rest is double precision in this order.
+    const int32_t samplesPerSecond =
+        static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channelCount));
+    const double size = std::ceil(static_cast<double>(samplesPerSecond) * sampleBytes * seconds);
+    // Written so that a not-a-number size fails the test as well.
+    if (!(size >= 0.0 && size <= static_cast<double>(kMaxPcmBytes))) {
+        return -1;
+    }
+    return static_cast<int32_t>(size);
+}
+
+int32_t WaveImage::Load(const char* path) {
+    Free();
+
+    FILE* file = openForReading(path);
+    if (file == nullptr) {
+        return -2;
+    }
+    OggVorbis_File decoder;
+    if (ov_open(file, &decoder, nullptr, 0) < 0) {
+        closeFile(file);
+        return -3;
+    }
+    // From here on the decoder owns the file: ov_clear closes it.
+
+    const vorbis_info* info = ov_info(&decoder, kCurrentStream);
+    if (info == nullptr) {
+        ov_clear(&decoder);
+        return -4;
+    }
+    pcmBytes = 0;
+    bytesPerSample = kDecodedSampleBytes;
+    channels = info->channels;
+    sampleRate = static_cast<int32_t>(info->rate);
+    duration = ov_time_total(&decoder, kEntireFile);
+
+    // One block for the whole stream, sized from its duration: the ceiling
+    // keeps it from falling below frames x channels x 2 bytes.
+    const int32_t capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
+    if (capacity < 0) {
+        ov_clear(&decoder);
+        return -5;
+    }
+    buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(headerSize) + capacity));
+    if (buffer == nullptr) {
+        ov_clear(&decoder);
+        return -5;
+    }
+
+    int logicalStream = 0;
+    for (;;) {
+        // Each call gets all the room that is left and delivers what the
+        // decoder has ready. Room for less than one frame while samples remain
+        // is refused by libvorbisfile: a stream longer than its duration fails.
+        const int room = capacity - pcmBytes;
+        const long got = ov_read(&decoder, reinterpret_cast<char*>(buffer + headerSize + pcmBytes),
+                                 room, kLittleEndian, kWordBytes, kSigned, &logicalStream);
+        if (got > 0 && got <= room) {
+            pcmBytes += static_cast<int32_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            ov_clear(&decoder);
+            return TotalSize();
+        }
+        Free();
+        ov_clear(&decoder);
+        return -6;
+    }
+}
+
+void WaveImage::FitToDuration() {
+    if (buffer == nullptr) {
+        return;
+    }
+    const int32_t size = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
+    if (size < 0 || size >= pcmBytes) {
+        return;
+    }
+    // Shrinking in place; should the allocator refuse, the larger block still
+    // holds the image and is kept.
+    void* smaller = std::realloc(buffer, static_cast<size_t>(headerSize) + size);
+    if (smaller != nullptr) {
+        buffer = static_cast<uint8_t*>(smaller);
+    }
+    pcmBytes = size;
+}
+
+void WaveImage::BuildHeader() {
+    const uint32_t pcm = static_cast<uint32_t>(pcmBytes);
+    std::memcpy(header.riffId, "RIFF", 4);
+    header.riffSize = pcm + static_cast<uint32_t>(headerSize) - kRiffPreamble;
+    std::memcpy(header.waveId, "WAVE", 4);
+    std::memcpy(header.fmtId, "fmt ", 4);
+    header.fmtSize = kFormatBlockSize;
+    header.format.formatTag = kPcmFormatTag;
+    header.format.channelCount = static_cast<uint16_t>(channels);
+    header.format.sampleRate = static_cast<uint32_t>(sampleRate);
+    header.format.bytesPerSecond = static_cast<uint32_t>(bytesPerSample) *
+                                   static_cast<uint32_t>(sampleRate) *
+                                   static_cast<uint32_t>(channels);
+    header.format.blockAlign = static_cast<uint16_t>(static_cast<uint16_t>(bytesPerSample) *
+                                                     static_cast<uint16_t>(channels));
+    header.format.bitsPerSample = static_cast<uint16_t>(bytesPerSample * 8);
+    header.format.extensionSize = kExtensionSize;
+    std::memcpy(header.dataId, "data", 4);
+    header.dataSize = pcm;
+
+    if (buffer == nullptr) {
+        return;
+    }
+    std::memcpy(buffer + kRiffIdAt, header.riffId, 4);
+    putLe32(buffer + kRiffSizeAt, header.riffSize);
+    std::memcpy(buffer + kWaveIdAt, header.waveId, 4);
+    std::memcpy(buffer + kFmtIdAt, header.fmtId, 4);
+    putLe32(buffer + kFmtSizeAt, header.fmtSize);
+    putLe16(buffer + kFormatTagAt, header.format.formatTag);
+    putLe16(buffer + kChannelCountAt, header.format.channelCount);
+    putLe32(buffer + kSampleRateAt, header.format.sampleRate);
+    putLe32(buffer + kBytesPerSecondAt, header.format.bytesPerSecond);
+    putLe16(buffer + kBlockAlignAt, header.format.blockAlign);
+    putLe16(buffer + kBitsPerSampleAt, header.format.bitsPerSample);
+    putLe16(buffer + kExtensionSizeAt, header.format.extensionSize);
+    std::memcpy(buffer + kDataIdAt, header.dataId, 4);
+    putLe32(buffer + kDataSizeAt, header.dataSize);
+}
+
+bool WaveImage::SaveWav(const char* path) const {
+    // A file made for an empty image would pass for a finished copy later.
+    if (buffer == nullptr || pcmBytes < 0) {
+        return false;
+    }
+    // Exactly the image: no pad byte after odd-length data, no other chunk.
+    return replaceFile(path, buffer, static_cast<size_t>(headerSize) + pcmBytes);
+}
+
+int32_t WaveImage::TotalSize() const { return headerSize + pcmBytes; }
+
+void WaveImage::Free() {
+    if (buffer != nullptr) {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+}
+
+}  // namespace qvogg

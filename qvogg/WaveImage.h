@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qvogg {
+
+// The 18-byte format block of a WAV file's "fmt " chunk, member by member.
+struct WaveFormat {
+    uint16_t formatTag;       // 1: integer PCM
+    uint16_t channelCount;    // low 16 bits of WaveImage::channels
+    uint32_t sampleRate;      // frames per second
+    uint32_t bytesPerSecond;  // bytesPerSample x sampleRate x channels, in 32 bits
+    uint16_t blockAlign;      // bytesPerSample x channels, in 16 bits
+    uint16_t bitsPerSample;   // 16 or 8
+    uint16_t extensionSize;   // 18; no extension bytes follow it
+};
+
+// The header of a WAV image as BuildHeader fills it. It is never written as a
+// whole: BuildHeader stores it field by field, little-endian, at the offsets
+// of the file format.
+struct WaveHeader {
+    char riffId[4];     // "RIFF"
+    uint32_t riffSize;  // file length - 8: pcmBytes + 38
+    char waveId[4];     // "WAVE"
+    char fmtId[4];      // "fmt "
+    uint32_t fmtSize;   // 18
+    WaveFormat format;
+    char dataId[4];     // "data"
+    uint32_t dataSize;  // pcmBytes
+};
+
+// One decoded audio file held as a complete WAV file in one buffer: 46 header
+// bytes, then interleaved PCM frames (16-bit signed little-endian samples after
+// Load, 8-bit unsigned ones with 128 as silence after To8Bit).
+//
+// The image owns its buffer (C allocator). An image without a buffer is empty:
+// its format fields and pcmBytes may still describe the last file, so that
+// TotalSize reports its size, but no operation reads or writes through the
+// missing buffer and SaveWav creates no file for it.
+//
+// Not thread-safe; one thread at a time per image. Never copied.
+class WaveImage {
+public:
+    // Size of the header area at the start of buffer. Every PCM offset adds it.
+    static constexpr int32_t kHeaderSize = 46;
+    // The largest PCM byte count whose image size still fits in 32 bits.
+    static constexpr int32_t kMaxPcmBytes = INT32_MAX - kHeaderSize;
+
+    WaveImage() = default;
+    ~WaveImage();
+    WaveImage(const WaveImage&) = delete;
+    WaveImage& operator=(const WaveImage&) = delete;
+
+    // Decodes the Ogg Vorbis file at path into a new buffer sized in advance
+    // from the stream's duration. Returns TotalSize() on success, or:
+    //  -2 the file cannot be opened for reading (the fields stay as they were)
+    //  -3 libvorbisfile does not accept the file (fields stay)
+    //  -4 the stream gives no information (fields stay)
+    //  -5 the size is not representable or cannot be allocated (new format,
+    //     pcmBytes 0)
+    //  -6 decoding failed before the end (pcmBytes holds what was read)
+    // On every failure the image is left empty and the file closed.
+    int32_t Load(const char* path);
+
+    // Trims the PCM to the byte count that duration implies at the current
+    // rate, channels and sample size; never grows it.
+    void FitToDuration();
+
+    // Fills header from the current fields and stores it in the header area.
+    // On an empty image only header is filled.
+    void BuildHeader();
+
+    // Writes the image (header area as it stands, then the PCM) to path,
+    // replacing any older file. False when the image is empty, the target is
+    // read-only or not a regular file, or the file cannot be written in full;
+    // then no file under path is created or changed.
+    bool SaveWav(const char* path) const;
+
+    // headerSize + pcmBytes.
+    int32_t TotalSize() const;
+
+    // Releases the buffer; every other field stays.
+    void Free();
+
+    // Smooths every channel with a 10-tap symmetric filter and keeps one output
+    // frame for every two input frames; halves sampleRate. 16-bit images only.
+    void HalveRate();
+
+    // Averages a two-channel image into one channel (16-bit or 8-bit).
+    void MixToMono();
+
+    // Turns 16-bit signed samples into 8-bit unsigned ones (high byte, top bit
+    // inverted).
+    void To8Bit();
+
+    // The PCM byte count implied by a duration: (rate x channels, in 32 bits)
+    // as double, times bytesPerSample, times duration, ceiling. -1 when the
+    // result is not a count from 0 to kMaxPcmBytes (negative, infinite or
+    // not-a-number durations, overflowing products).
+    static int32_t SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
+                                   double seconds);
+
+    int32_t headerSize = kHeaderSize;
+    WaveHeader header{};
+    int32_t channels = 0;
+    int32_t pcmBytes = 0;
+    int32_t bytesPerSample = 0;
+    int32_t sampleRate = 0;
+    double duration = 0.0;
+    uint8_t* buffer = nullptr;
+};
+
+}  // namespace qvogg

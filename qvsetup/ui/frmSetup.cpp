@@ -1,0 +1,589 @@
+#include "frmSetup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTranslator>
+#include <cstdlib>
+#include <exception>
+
+#include "LineWidget.h"
+#include "ShapeWidget.h"
+#include "Twips.h"
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
+
+constexpr int kClientWidthTwips = 6120;
+constexpr int kClientHeightTwips = 4440;
+
+// The progress bar's fill: navy blue, red 0, green 0, blue 128.
+constexpr QColor kBarColour(0, 0, 128);
+
+// Where each control stands in its container, in twips, when the window is
+// loaded: left, top, width, height.
+struct Placement {
+    Control control;
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+constexpr Placement kPlacements[] = {
+    {Control::picFinish, 1200, 2400, 4215, 1335}, {Control::frmFinish, 0, 0, 4215, 1335},
+    {Control::cmdHelp, 240, 840, 855, 375},       {Control::cmdGame, 2760, 840, 1215, 375},
+    {Control::chkDesktop, 240, 120, 3735, 300},   {Control::chkProgram, 240, 480, 3735, 300},
+    {Control::cmdPatch, 1320, 840, 1215, 375},    {Control::picFolder, 1680, 2760, 4215, 495},
+    {Control::cmdFolder, 3840, 240, 255, 255},    {Control::txtFolder, 0, 240, 3855, 270},
+    {Control::lblFolder, 0, 0, 3735, 255},        {Control::picProgress, 2280, 3360, 4215, 495},
+    {Control::lblProgress, 0, 0, 4215, 255},      {Control::shpProgress, 0, 240, 15, 255},
+    {Control::shpBorder, 0, 240, 4215, 255},      {Control::txtMessage, 1680, 840, 4215, 1815},
+    {Control::cmdCancel, 4800, 3960, 1095, 375},  {Control::cmdNext, 3240, 3960, 1095, 375},
+    {Control::imgLogo, 0, 1680, 1620, 2055},      {Control::lblTitle, 600, 120, 3975, 495},
+    {Control::shpTitle, 0, 0, 6615, 615},
+};
+
+// The separator lines: number, the height in twips at which the line runs
+// from the left edge to 6600 twips, and its colour. Each separator is a
+// button-shadow line over a 3-D highlight line, which reads as an etched
+// groove.
+struct Separator {
+    int index;
+    int topTwips;
+    QPalette::ColorRole role;
+};
+
+constexpr int kSeparatorRightTwips = 6600;
+constexpr Separator kSeparators[] = {
+    {3, 615, QPalette::Light},
+    {2, 600, QPalette::Dark},
+    {1, 3855, QPalette::Light},
+    {0, 3840, QPalette::Dark},
+};
+
+constexpr int indexOf(Control control) { return static_cast<int>(control); }
+
+QFont gothicFont() {
+    QFont font(kGothic);
+    font.setPointSize(9);
+    return font;
+}
+
+QFont titleFont() {
+    QFont font(kPGothic);
+    font.setPointSize(18);
+    return font;
+}
+
+QLabel* makeLabel(QWidget* container, const QString& caption) {
+    auto* label = new QLabel(caption, container);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(gothicFont());
+    return label;
+}
+
+QPushButton* makeButton(QWidget* container, const QString& caption) {
+    auto* button = new QPushButton(caption, container);
+    // A focused button takes Enter itself; elsewhere Enter presses cmdNext.
+    button->setAutoDefault(true);
+    button->setFont(gothicFont());
+    return button;
+}
+
+QCheckBox* makeCheckBox(QWidget* container, const QString& caption) {
+    auto* box = new QCheckBox(caption, container);
+    box->setFont(gothicFont());
+    return box;
+}
+
+QWidget* makePanel(QWidget* window) {
+    auto* panel = new QWidget(window);
+    panel->setBackgroundRole(QPalette::Button);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+}  // namespace
+
+frmSetup::frmSetup(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("frmSetup"));
+    // Fixed single border: a caption with minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twips::toPixels(kClientWidthTwips), twips::toPixels(kClientHeightTwips));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    setWindowIcon(windowIconImage());
+    buildControls();
+}
+
+frmSetup::~frmSetup() = default;
+
+void frmSetup::buildControls() {
+    auto keep = [this](Control control, QWidget* widget) {
+        widget->setObjectName(QString::fromLatin1(controlName(control)));
+        m_widgets[indexOf(control)] = widget;
+    };
+
+    // Created from the bottom of the stacking order up: the title band, the
+    // separators and the title; the logo area and the message area; the
+    // buttons; then the three panels above the message area, whose last rows
+    // the finish panel's first check box covers.
+    auto* shpTitle = new ShapeWidget(this);
+    shpTitle->setFill(QPalette::Base);
+    keep(Control::shpTitle, shpTitle);
+
+    for (const Separator& separator : kSeparators) {
+        auto* line = new LineWidget(separator.role, this);
+        line->setObjectName(QStringLiteral("linDumy"));
+        line->setProperty("index", separator.index);
+        line->setGeometry(0, twips::toPixels(separator.topTwips),
+                          twips::toPixels(kSeparatorRightTwips), 1);
+    }
+
+    auto* lblTitle = makeLabel(this, QStringLiteral("セットアップ"));
+    lblTitle->setFont(titleFont());
+    keep(Control::lblTitle, lblTitle);
+
+    auto* imgLogo = new QLabel(this);
+    imgLogo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    imgLogo->setLineWidth(1);
+    keep(Control::imgLogo, imgLogo);
+
+    m_txtMessage = new QPlainTextEdit(this);
+    m_txtMessage->setFrameShape(QFrame::NoFrame);
+    m_txtMessage->setReadOnly(true);
+    m_txtMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_txtMessage->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_txtMessage->document()->setDocumentMargin(2);
+    m_txtMessage->setFont(gothicFont());
+    keep(Control::txtMessage, m_txtMessage);
+    applyMessageColours();
+
+    m_cmdNext = makeButton(this, QStringLiteral("次へ(&N) >"));
+    m_cmdNext->setDefault(true);
+    keep(Control::cmdNext, m_cmdNext);
+    auto* cmdCancel = makeButton(this, QStringLiteral("キャンセル"));
+    keep(Control::cmdCancel, cmdCancel);
+
+    auto* picProgress = makePanel(this);
+    keep(Control::picProgress, picProgress);
+    keep(Control::lblProgress, makeLabel(picProgress, QStringLiteral("一部 / 全部 (..%)")));
+    auto* shpProgress = new ShapeWidget(picProgress);
+    shpProgress->setFill(kBarColour);
+    keep(Control::shpProgress, shpProgress);
+    // The frame is drawn over the bar, so the bar never hides it.
+    auto* shpBorder = new ShapeWidget(picProgress);
+    shpBorder->setOutline(QPalette::WindowText);
+    keep(Control::shpBorder, shpBorder);
+
+    auto* picFolder = makePanel(this);
+    keep(Control::picFolder, picFolder);
+    keep(Control::lblFolder, makeLabel(picFolder, QStringLiteral("else.folder")));
+    auto* txtFolder = new QLineEdit(QStringLiteral("Program Files\\Velquarin"), picFolder);
+    txtFolder->setFont(gothicFont());
+    keep(Control::txtFolder, txtFolder);
+    // The only control in the toolkit's default font.
+    auto* cmdFolder = new QPushButton(QStringLiteral("..."), picFolder);
+    cmdFolder->setAutoDefault(true);
+    keep(Control::cmdFolder, cmdFolder);
+
+    auto* picFinish = makePanel(this);
+    keep(Control::picFinish, picFinish);
+    auto* frmFinish = new QGroupBox(picFinish);
+    keep(Control::frmFinish, frmFinish);
+    keep(Control::chkDesktop, makeCheckBox(frmFinish, QStringLiteral("scdesktop")));
+    keep(Control::chkProgram, makeCheckBox(frmFinish, QStringLiteral("scprogram")));
+    auto* cmdHelp = makeButton(frmFinish, QStringLiteral("説明書"));
+    cmdHelp->setToolTip(QStringLiteral("説明書を表示します。[manual.chm] を開いても良いです。"));
+    keep(Control::cmdHelp, cmdHelp);
+    auto* cmdPatch = makeButton(frmFinish, QStringLiteral("パッチ確認"));
+    cmdPatch->setToolTip(
+        QStringLiteral("ケルナのダウンロードページに接続し、パッチを確認します。できるだけ新しい物"
+                       "を入れてください。"));
+    keep(Control::cmdPatch, cmdPatch);
+    auto* cmdGame = makeButton(frmFinish, QStringLiteral("ゲーム開始"));
+    cmdGame->setToolTip(QStringLiteral("セットアップを終了し、ゲームを開始します。"));
+    keep(Control::cmdGame, cmdGame);
+
+    for (const Placement& placement : kPlacements) {
+        Q_ASSERT(m_widgets[indexOf(placement.control)] != nullptr);
+        place(placement.control,
+              {placement.left, placement.top, placement.width, placement.height});
+    }
+    for (const Control label : {Control::lblTitle, Control::lblFolder, Control::lblProgress}) {
+        m_rawTexts[indexOf(label)] = static_cast<QLabel*>(widget(label))->text();
+    }
+
+    // Tab order: the two wizard buttons, the message, then the panels' own
+    // controls.
+    QWidget* const chain[] = {m_cmdNext,
+                              cmdCancel,
+                              m_txtMessage,
+                              txtFolder,
+                              cmdFolder,
+                              widget(Control::chkDesktop),
+                              widget(Control::chkProgram),
+                              cmdHelp,
+                              cmdPatch,
+                              cmdGame};
+    for (size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+
+    auto connectClick = [this](Control control, void (SetupEvents::*handler)()) {
+        auto* button = static_cast<QPushButton*>(widget(control));
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            dispatch([this, handler] {
+                if (m_events != nullptr) {
+                    (m_events->*handler)();
+                }
+            });
+        });
+    };
+    connectClick(Control::cmdNext, &SetupEvents::cmdNext_Click);
+    connectClick(Control::cmdCancel, &SetupEvents::cmdCancel_Click);
+    connectClick(Control::cmdFolder, &SetupEvents::cmdFolder_Click);
+    connectClick(Control::cmdGame, &SetupEvents::cmdGame_Click);
+    connectClick(Control::cmdHelp, &SetupEvents::cmdHelp_Click);
+    connectClick(Control::cmdPatch, &SetupEvents::cmdPatch_Click);
+}
+
+void frmSetup::place(Control control, const TwipsRect& rect) {
+    m_rects[indexOf(control)] = rect;
+    // A negative width draws nothing; the value set is still what width()
+    // returns.
+    widget(control)->setGeometry(twips::toPixels(rect.left), twips::toPixels(rect.top),
+                                 qMax(0, twips::toPixels(rect.width)),
+                                 qMax(0, twips::toPixels(rect.height)));
+}
+
+void frmSetup::applyMessageColours() {
+    // The message area is read-only text on the button face, like the window.
+    QPalette palette = m_txtMessage->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    m_txtMessage->setPalette(palette);
+}
+
+QWidget* frmSetup::widget(Control control) const {
+    const int index = indexOf(control);
+    return index >= 0 && index < kControlCount ? m_widgets[index] : nullptr;
+}
+
+void frmSetup::setModalSeam(ModalSeam* seam) { m_seam = seam != nullptr ? seam : &m_realSeam; }
+
+// ---- application --------------------------------------------------------
+
+bool frmSetup::prepareApplication(QApplication& app) {
+    // The window asks for its fonts by their Windows names; these are the
+    // installed fonts of the same design, fixed pitch and proportional.
+    QFont::insertSubstitutions(
+        kGothic, {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                  QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")});
+    QFont::insertSubstitutions(kPGothic,
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
+                                QStringLiteral("VL PGothic"), QStringLiteral("VL Gothic")});
+    app.setWindowIcon(windowIconImage());
+
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}
+
+QIcon frmSetup::windowIconImage() {
+    // A disc (the distribution medium) with an arrow into an open box: the
+    // game being installed.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 64.0, size / 64.0);
+
+        painter.setPen(QPen(QColor(40, 40, 40), 2));
+        painter.setBrush(QColor(200, 205, 215));
+        painter.drawEllipse(QRectF(4, 2, 36, 36));
+        painter.setBrush(QColor(250, 250, 250));
+        painter.drawEllipse(QRectF(17, 15, 10, 10));
+
+        painter.setBrush(QColor(196, 150, 90));
+        painter.drawRect(QRectF(18, 40, 42, 22));
+        painter.setBrush(QColor(225, 185, 120));
+        QPainterPath lid;
+        lid.moveTo(18, 40);
+        lid.lineTo(60, 40);
+        lid.lineTo(54, 32);
+        lid.lineTo(24, 32);
+        lid.closeSubpath();
+        painter.drawPath(lid);
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kBarColour);
+        QPainterPath arrow;
+        arrow.moveTo(34, 18);
+        arrow.lineTo(44, 18);
+        arrow.lineTo(44, 36);
+        arrow.lineTo(52, 36);
+        arrow.lineTo(39, 50);
+        arrow.lineTo(26, 36);
+        arrow.lineTo(34, 36);
+        arrow.closeSubpath();
+        painter.drawPath(arrow);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// ---- controls -----------------------------------------------------------
+
+QString frmSetup::caption() const { return windowTitle(); }
+
+void frmSetup::setCaption(const QString& text) { setWindowTitle(text); }
+
+QString frmSetup::text(Control control) const {
+    QWidget* target = widget(control);
+    if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        return button->text();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        return line->text();
+    }
+    if (qobject_cast<QLabel*>(target) != nullptr || target == m_txtMessage) {
+        return control == Control::imgLogo ? QString() : m_rawTexts[indexOf(control)];
+    }
+    return {};
+}
+
+void frmSetup::setText(Control control, const QString& text) {
+    QWidget* target = widget(control);
+    if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+        // "&" marks the access key, "&&" shows one "&".
+        button->setText(text);
+    } else if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        line->setText(text);
+    } else if (target == m_txtMessage) {
+        m_rawTexts[indexOf(control)] = text;
+        m_txtMessage->setPlainText(displayLines(text));
+    } else if (auto* label = qobject_cast<QLabel*>(target); label && control != Control::imgLogo) {
+        m_rawTexts[indexOf(control)] = text;
+        label->setText(displayLines(text));
+    }
+}
+
+bool frmSetup::isVisible(Control control) const { return !widget(control)->isHidden(); }
+
+void frmSetup::setVisible(Control control, bool visible) { widget(control)->setVisible(visible); }
+
+bool frmSetup::isEnabled(Control control) const {
+    return !widget(control)->testAttribute(Qt::WA_ForceDisabled);
+}
+
+void frmSetup::setEnabled(Control control, bool enabled) { widget(control)->setEnabled(enabled); }
+
+void frmSetup::setFocus(Control control) { widget(control)->setFocus(Qt::OtherFocusReason); }
+
+bool frmSetup::isTicked(Control control) const {
+    auto* box = qobject_cast<QCheckBox*>(widget(control));
+    return box != nullptr && box->isChecked();
+}
+
+void frmSetup::setTicked(Control control, bool ticked) {
+    if (auto* box = qobject_cast<QCheckBox*>(widget(control))) {
+        box->setChecked(ticked);
+    }
+}
+
+int frmSetup::left(Control control) const { return m_rects[indexOf(control)].left; }
+
+int frmSetup::top(Control control) const { return m_rects[indexOf(control)].top; }
+
+void frmSetup::move(Control control, int leftTwips, int topTwips) {
+    TwipsRect rect = m_rects[indexOf(control)];
+    rect.left = leftTwips;
+    rect.top = topTwips;
+    place(control, rect);
+}
+
+int frmSetup::width(Control control) const { return m_rects[indexOf(control)].width; }
+
+void frmSetup::setWidth(Control control, int widthTwips) {
+    TwipsRect rect = m_rects[indexOf(control)];
+    rect.width = widthTwips;
+    place(control, rect);
+}
+
+// ---- window -------------------------------------------------------------
+
+void frmSetup::showWindow() {
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Centred by the window itself: without a window manager (Xvfb, the
+        // offscreen platform) nobody else places it.
+        // The native window is made first, so that the frame's size is known
+        // where the platform can tell it before the window is mapped.
+        winId();
+        const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+        if (target != nullptr) {
+            const QRect area = target->availableGeometry();
+            const QSize frame = frameGeometry().size();
+            QWidget::move(area.left() + (area.width() - frame.width()) / 2,
+                          area.top() + (area.height() - frame.height()) / 2);
+        }
+        if (focusWidget() == nullptr && m_cmdNext->isEnabled()) {
+            m_cmdNext->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    show();
+    activateWindow();
+}
+
+void frmSetup::processEvents() {
+    throwIfEnded();
+    QCoreApplication::processEvents();
+    throwIfEnded();
+}
+
+void frmSetup::messageBox(const QString& text) {
+    throwIfEnded();
+    m_seam->ask(this, ModalSeam::Kind::ok, caption(), text);
+    throwIfEnded();
+}
+
+bool frmSetup::askYesNo(const QString& text) {
+    throwIfEnded();
+    const bool yes = m_seam->ask(this, ModalSeam::Kind::yesNo, caption(), text);
+    throwIfEnded();
+    return yes;
+}
+
+void frmSetup::endProgram(int status) {
+    m_ended = true;
+    m_endStatus = status;
+    m_seam->endProgram(status);
+    // A seam must not return from ending the program.
+    std::abort();
+}
+
+void* frmSetup::nativeHandle() const { return static_cast<QWidget*>(const_cast<frmSetup*>(this)); }
+
+void frmSetup::throwIfEnded() const {
+    if (m_ended) {
+        throw ProgramEnded(m_endStatus);
+    }
+}
+
+void frmSetup::closeAfterEnd() {
+    m_ended = true;
+    close();
+}
+
+template <typename Handler>
+void frmSetup::dispatch(Handler&& handler) {
+    if (m_ended) {
+        return;
+    }
+    try {
+        handler();
+    } catch (const ProgramEnded&) {
+        closeAfterEnd();
+    } catch (const std::exception& error) {
+        // Nothing may pass through the event loop: a failure that no handler
+        // caught is reported with the window caption and ends the program.
+        try {
+            messageBox(QString::fromUtf8(error.what()));
+            endProgram(1);
+        } catch (const ProgramEnded&) {
+            closeAfterEnd();
+        }
+    }
+}
+
+void frmSetup::closeEvent(QCloseEvent* event) {
+    if (m_ended || m_events == nullptr) {
+        event->accept();
+        return;
+    }
+    // 0: closed by the user from the window's menu or close button;
+    // 1: closed by the program.
+    const int unloadMode = event->spontaneous() ? 0 : 1;
+    int cancel = 0;
+    dispatch([&] { m_events->Form_QueryUnload(cancel, unloadMode); });
+    if (m_ended || cancel == 0) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void frmSetup::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        // cmdNext is the default button: Enter anywhere in the window presses
+        // it unless a focused button has taken the key itself.
+        if (m_cmdNext->isVisibleTo(this) && m_cmdNext->isEnabled()) {
+            m_cmdNext->click();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmSetup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_txtMessage != nullptr) {
+        applyMessageColours();
+    }
+}
+
+// ---- pictures -----------------------------------------------------------
+
+QImage frmSetup::screenshot() { return grab().toImage(); }
+
+bool frmSetup::saveScreenshot(const QString& path, QString* error) {
+    const QImage image = screenshot();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error != nullptr) {
+            *error =
+                QStringLiteral("%1 を書き込み用に開けません: %2").arg(path, file.errorString());
+        }
+        return false;
+    }
+    if (!image.save(&file, "PNG") || !file.commit()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1 に画像を保存できません: %2").arg(path, file.errorString());
+        }
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
