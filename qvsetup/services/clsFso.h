@@ -34,8 +34,15 @@ public:
     QString GetFreeSpaceEx(const QString& strPath) const;
     static QString AddPath(const QString& strFile, const QString& strFolder);
 
+    // Free bytes as whole megabytes of 1,048,576 bytes, rounded half to
+    // even; more than the largest int32_t is reported as that.
+    static int32_t roundedMegabytes(uint64_t bytes);
+
     // The full paths of the files, and of the subfolders, that lie directly in
-    // a folder, each beginning with strFolder as it was passed.
+    // a folder, each beginning with strFolder as it was passed (one backslash
+    // added when it ends in none). Sorted by name without regard to case,
+    // then by the exact name, so that every walk meets the files in one
+    // stable order. Raises HostError when the folder cannot be read.
     QStringList GetFolderFiles(const QString& strFolder) const;
     QStringList GetFolderSubFolders(const QString& strFolder) const;
 

@@ -499,8 +499,11 @@ void frmSetup::throwIfEnded() const {
     }
 }
 
-void frmSetup::closeAfterEnd() {
-    m_ended = true;
+void frmSetup::closeAfterEnd(const ProgramEnded& ended) {
+    if (!m_ended) {
+        m_ended = true;
+        m_endStatus = ended.status();
+    }
     close();
 }
 
@@ -511,16 +514,16 @@ void frmSetup::dispatch(Handler&& handler) {
     }
     try {
         handler();
-    } catch (const ProgramEnded&) {
-        closeAfterEnd();
+    } catch (const ProgramEnded& ended) {
+        closeAfterEnd(ended);
     } catch (const std::exception& error) {
         // Nothing may pass through the event loop: a failure that no handler
         // caught is reported with the window caption and ends the program.
         try {
             messageBox(QString::fromUtf8(error.what()));
             endProgram(1);
-        } catch (const ProgramEnded&) {
-            closeAfterEnd();
+        } catch (const ProgramEnded& ended) {
+            closeAfterEnd(ended);
         }
     }
 }

@@ -130,7 +130,7 @@ private:
     void place(Control control, const TwipsRect& rect);
     void applyMessageColours();
     void throwIfEnded() const;
-    void closeAfterEnd();
+    void closeAfterEnd(const ProgramEnded& ended);
     template <typename Handler>
     void dispatch(Handler&& handler);
 

@@ -1,0 +1,84 @@
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+
+#include "SystemError.h"
+
+AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
+    : m_hostPath(std::move(hostPath)),
+      m_operation(std::move(operation)),
+      m_windowsPath(std::move(windowsPath)) {
+    const qsizetype slash = m_hostPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = m_hostPath.left(slash + 1);
+    const QString name = m_hostPath.mid(slash + 1);
+    // A hidden name that no listing of the installer picks up as a file of
+    // the game, unique through mkstemp's six random characters.
+    m_tempPath =
+        QFile::encodeName(folder + QLatin1Char('.') + name + QLatin1String(".qvtmp-XXXXXX"));
+    m_fd = ::mkstemp(m_tempPath.data());
+    if (m_fd < 0) {
+        throwSystemError(m_operation, m_windowsPath, m_hostPath, errno);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(m_tempPath.constData());
+    }
+}
+
+void AtomicFile::fail(int error) const {
+    throwSystemError(m_operation, m_windowsPath, m_hostPath, error);
+}
+
+void AtomicFile::write(const QByteArray& data) {
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, next, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
+    if (::fchmod(m_fd, mode) != 0) {
+        fail(errno);
+    }
+    if (times != nullptr && ::futimens(m_fd, times) != 0) {
+        fail(errno);
+    }
+    if (sync && ::fsync(m_fd) != 0) {
+        fail(errno);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        fail(errno);
+    }
+    if (::rename(m_tempPath.constData(), QFile::encodeName(m_hostPath).constData()) != 0) {
+        fail(errno);
+    }
+    m_tempPath.clear();
+}
+
+mode_t AtomicFile::newFileMode() {
+    // umask can only be read by setting it; the installer has one thread.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}

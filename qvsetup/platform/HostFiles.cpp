@@ -1,0 +1,256 @@
+#include "HostFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "AtomicFile.h"
+#include "HostPath.h"
+#include "SystemError.h"
+#include "WindowsPath.h"
+#include "WinePrefix.h"
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+std::optional<struct stat> statOf(const QString& hostPath) {
+    struct stat st;
+    if (::stat(encoded(hostPath).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return st;
+}
+
+bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+QString driveMissing(const QString& windowsPath) {
+    const QString drive = WindowsPath::driveName(windowsPath);
+    if (drive.isEmpty()) {
+        return QStringLiteral("the path names no drive");
+    }
+    return QStringLiteral("drive %1 does not exist").arg(drive);
+}
+
+// Closes a descriptor when it leaves scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool lessByName(const QString& a, const QString& b) {
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+}  // namespace
+
+QString HostFiles::hostPathOf(const QString& operation, const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        throwHostError(operation, windowsPath, QString(), driveMissing(windowsPath));
+    }
+    return *host;
+}
+
+bool HostFiles::isFile(const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        return false;
+    }
+    const auto st = statOf(*host);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool HostFiles::isFolder(const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        return false;
+    }
+    const auto st = statOf(*host);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool HostFiles::driveExists(const QString& driveName) {
+    const QChar letter = WindowsPath::driveLetter(driveName);
+    return !letter.isNull() && !WinePrefix::current().driveRoot(letter).isEmpty();
+}
+
+void HostFiles::createFolder(const QString& windowsPath) {
+    const QString host = hostPathOf(QStringLiteral("CreateFolder"), windowsPath);
+    if (::mkdir(encoded(host).constData(), 0777) != 0) {
+        throwSystemError(QStringLiteral("CreateFolder"), windowsPath, host, errno);
+    }
+}
+
+void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath) {
+    const QString operation = QStringLiteral("CopyFile");
+    const QString source = hostPathOf(operation, sourcePath);
+    const QString destination = hostPathOf(operation, destinationPath);
+
+    FileDescriptor in(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throwSystemError(operation, sourcePath, source, errno);
+    }
+    struct stat sourceStat;
+    if (::fstat(in.get(), &sourceStat) != 0) {
+        throwSystemError(operation, sourcePath, source, errno);
+    }
+    if (!S_ISREG(sourceStat.st_mode)) {
+        throwSystemError(operation, sourcePath, source,
+                         S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL);
+    }
+    if (const auto existing = statOf(destination)) {
+        if (S_ISDIR(existing->st_mode)) {
+            throwSystemError(operation, destinationPath, destination, EISDIR);
+        }
+        if (isReadOnly(*existing)) {
+            throwSystemError(operation, destinationPath, destination, EACCES);
+        }
+    }
+
+    AtomicFile out(destination, operation, destinationPath);
+    static constexpr size_t kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    while (true) {
+        const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwSystemError(operation, sourcePath, source, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        out.write(QByteArray::fromRawData(buffer.constData(), got));
+    }
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    out.commit(sourceStat.st_mode & 0777, times, false);
+}
+
+void HostFiles::deleteFile(const QString& windowsPath, bool force) {
+    const QString operation = QStringLiteral("DeleteFile");
+    const QString host = hostPathOf(operation, windowsPath);
+    struct stat st;
+    if (::lstat(encoded(host).constData(), &st) != 0) {
+        throwSystemError(operation, windowsPath, host, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throwSystemError(operation, windowsPath, host, EISDIR);
+    }
+    const auto target = statOf(host);
+    if (!force && target && isReadOnly(*target)) {
+        throwSystemError(operation, windowsPath, host, EACCES);
+    }
+    if (::unlink(encoded(host).constData()) != 0) {
+        throwSystemError(operation, windowsPath, host, errno);
+    }
+}
+
+int16_t HostFiles::attributes(const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        return -1;
+    }
+    const auto st = statOf(*host);
+    if (!st) {
+        return -1;
+    }
+    int16_t bits = S_ISDIR(st->st_mode) ? kDirectory : kArchive;
+    if (isReadOnly(*st)) {
+        bits |= kReadOnly;
+    }
+    return bits;
+}
+
+void HostFiles::setAttributes(const QString& windowsPath, int16_t attributes) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        return;
+    }
+    const auto st = statOf(*host);
+    if (!st || !S_ISREG(st->st_mode)) {
+        return;
+    }
+    mode_t mode = st->st_mode & 07777;
+    if (attributes & kReadOnly) {
+        mode &= ~static_cast<mode_t>(0222);
+    } else if (isReadOnly(*st)) {
+        mode |= S_IWUSR;
+    }
+    if (mode != (st->st_mode & 07777) && ::chmod(encoded(*host).constData(), mode) != 0) {
+        throwSystemError(QStringLiteral("SetFileAttributes"), windowsPath, *host, errno);
+    }
+}
+
+uint64_t HostFiles::freeBytes(const QString& driveName) {
+    const QChar letter = WindowsPath::driveLetter(driveName);
+    const QString root = letter.isNull() ? QString() : WinePrefix::current().driveRoot(letter);
+    if (root.isEmpty()) {
+        throwHostError(QStringLiteral("GetFreeSpace"), driveName, QString(),
+                       driveMissing(driveName));
+    }
+    struct statvfs fs;
+    if (::statvfs(encoded(root).constData(), &fs) != 0) {
+        throwSystemError(QStringLiteral("GetFreeSpace"), driveName, root, errno);
+    }
+    return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+}
+
+HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {
+    const QString operation = QStringLiteral("GetFolder");
+    const QString host = hostPathOf(operation, windowsPath);
+    DIR* dir = ::opendir(encoded(host).constData());
+    if (dir == nullptr) {
+        throwSystemError(operation, windowsPath, host, errno);
+    }
+    Listing listing;
+    const QByteArray prefix =
+        encoded(host.endsWith(QLatin1Char('/')) ? host : host + QLatin1Char('/'));
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..") {
+            continue;
+        }
+        const QString name = QFile::decodeName(raw);
+        struct stat st;
+        if (::stat((prefix + raw).constData(), &st) != 0) {
+            errno = 0;
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            listing.files.append(name);
+        } else if (S_ISDIR(st.st_mode)) {
+            listing.folders.append(name);
+        }
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        throwSystemError(operation, windowsPath, host, readError);
+    }
+    std::sort(listing.files.begin(), listing.files.end(), lessByName);
+    std::sort(listing.folders.begin(), listing.folders.end(), lessByName);
+    return listing;
+}

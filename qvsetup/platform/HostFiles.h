@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// File operations on Windows paths, with Windows semantics, over the host
+// file system of the prefix's drives. Every failure raises HostError with
+// the operation, the Windows path, the host path and the system's message.
+//
+// Read-only is the owner's write permission bit: set when the bit is clear.
+// The layer enforces it itself, also for root, who bypasses the permission
+// checks: a read-only file is never replaced, and is deleted only with force.
+class HostFiles {
+public:
+    static constexpr int16_t kReadOnly = 1;
+    static constexpr int16_t kDirectory = 16;
+    static constexpr int16_t kArchive = 32;
+
+    // False for a path without an existing drive, never an error.
+    static bool isFile(const QString& windowsPath);
+    static bool isFolder(const QString& windowsPath);
+
+    // True when the drive part ("C:", or a share) names an existing drive.
+    // Shares name no drive on this host.
+    static bool driveExists(const QString& driveName);
+
+    // Makes one folder whose parent exists.
+    static void createFolder(const QString& windowsPath);
+
+    // Copies one file onto the destination, replacing a destination that is
+    // not read-only; the destination's folder must exist. The copy keeps the
+    // source's permission bits and modification time, and is written to a
+    // temporary file that is renamed over the destination.
+    static void copyFile(const QString& sourcePath, const QString& destinationPath);
+
+    // Deletes one file; a read-only one only when force is set.
+    static void deleteFile(const QString& windowsPath, bool force);
+
+    // The attribute bits, or -1 when nothing is there: 16 for a folder, 32
+    // for a file, plus 1 when read-only.
+    static int16_t attributes(const QString& windowsPath);
+
+    // Sets the read-only bit of a file (clearing all three write bits) or
+    // clears it (restoring the owner's write bit); other bits, and folders,
+    // are left as they are. Nothing happens for a missing file.
+    static void setAttributes(const QString& windowsPath, int16_t attributes);
+
+    // The bytes free for the user on a drive ("C:"), f_bavail * f_frsize.
+    static uint64_t freeBytes(const QString& driveName);
+
+    struct Listing {
+        QStringList files;
+        QStringList folders;
+    };
+    // The names of the files and of the subfolders that lie directly in a
+    // folder, each sorted by name without regard to case, then by the exact
+    // name. Symbolic links count as what they point to; dangling links and
+    // entries that are neither files nor folders (devices, pipes, sockets)
+    // are left out: none of them can be copied.
+    static Listing listFolder(const QString& windowsPath);
+
+    // The host path of a Windows path; HostError when it has no existing
+    // drive.
+    static QString hostPathOf(const QString& operation, const QString& windowsPath);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The user's special folders as Windows paths in the prefix (<user> is the
+// login name):
+//   0  desktop                 C:\users\<user>\Desktop
+//   2  Start menu programs     C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start
+//   Menu\Programs 5  documents               C:\users\<user>\Documents 38 program files C:\Program
+//   Files
+class SpecialFolders {
+public:
+    static constexpr int kDesktop = 0;
+    static constexpr int kPrograms = 2;
+    static constexpr int kPersonal = 5;
+    static constexpr int kProgramFiles = 38;
+
+    // The folder of the identifier, made when it is missing. Empty when the
+    // prefix has no drive C: or the identifier is not one of the four.
+    // Raises HostError when the folder cannot be made.
+    static std::optional<QString> path(int csidl);
+};

@@ -1,0 +1,212 @@
+#include "WinePrefix.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "SystemError.h"
+
+namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+bool isFolder(const QString& path) {
+    struct stat st;
+    return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool entryExists(const QString& path) {
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+QString canonical(const QString& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(encoded(path).constData(), resolved) == nullptr) {
+        return QString();
+    }
+    return QFile::decodeName(resolved);
+}
+
+QString environment(const char* name) { return qEnvironmentVariable(name); }
+
+void makeFolder(const QString& path) {
+    if (::mkdir(encoded(path).constData(), 0777) != 0 && errno != EEXIST) {
+        throwSystemError(QStringLiteral("CreatePrefix"), QString(), path, errno);
+    }
+}
+
+void makeFolders(const QString& path) {
+    QString partial;
+    for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        partial += QLatin1Char('/') + name;
+        if (!isFolder(partial)) {
+            makeFolder(partial);
+        }
+    }
+}
+
+void makeLink(const QString& target, const QString& link) {
+    if (entryExists(link)) {
+        return;
+    }
+    if (::symlink(encoded(target).constData(), encoded(link).constData()) != 0) {
+        throwSystemError(QStringLiteral("CreatePrefix"), QString(), link, errno);
+    }
+}
+
+// The value of one XDG_<kind>_DIR line of user-dirs.dirs: "$HOME/name" or an
+// absolute path, in double quotes, with backslash escapes.
+QString parseUserDirValue(const QString& value, const QString& home) {
+    QString text = value.trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
+        text = text.mid(1, text.size() - 2);
+    }
+    QString unescaped;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            ++i;
+        }
+        unescaped.append(text[i]);
+    }
+    if (unescaped.startsWith(QLatin1String("$HOME"))) {
+        return home + unescaped.mid(5);
+    }
+    return unescaped;
+}
+
+}  // namespace
+
+QString WinePrefix::homeFolder() {
+    QString home = environment("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* entry = ::getpwuid(::geteuid())) {
+            home = QFile::decodeName(entry->pw_dir);
+        }
+    }
+    return home;
+}
+
+QString WinePrefix::userName() {
+    if (const passwd* entry = ::getpwuid(::geteuid())) {
+        return QFile::decodeName(entry->pw_name);
+    }
+    const QString user = environment("USER");
+    return user.isEmpty() ? QStringLiteral("user") : user;
+}
+
+QString WinePrefix::xdgUserFolder(const QString& kind) {
+    const QString home = homeFolder();
+    QString configHome = environment("XDG_CONFIG_HOME");
+    if (configHome.isEmpty()) {
+        configHome = home + QLatin1String("/.config");
+    }
+    QFile file(configHome + QLatin1String("/user-dirs.dirs"));
+    const QString key = QLatin1String("XDG_") + kind + QLatin1String("_DIR");
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('#'))) {
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals > 0 && line.left(equals).trimmed() == key) {
+                return parseUserDirValue(line.mid(equals + 1), home);
+            }
+        }
+    }
+    return home + (kind == QLatin1String("DESKTOP") ? QLatin1String("/Desktop")
+                                                    : QLatin1String("/Documents"));
+}
+
+WinePrefix WinePrefix::current() {
+    QString root = environment("WINEPREFIX");
+    if (root.isEmpty()) {
+        const QString home = homeFolder();
+        if (isFolder(home + QLatin1String("/.wine"))) {
+            root = home + QLatin1String("/.wine");
+        } else {
+            QString dataHome = environment("XDG_DATA_HOME");
+            if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
+                dataHome = home + QLatin1String("/.local/share");
+            }
+            root = dataHome + QLatin1String("/qvsetup");
+        }
+    }
+    root = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(root));
+    WinePrefix prefix(root);
+    prefix.ensureMade();
+    return prefix;
+}
+
+void WinePrefix::ensureMade() const {
+    // Each prefix is looked at once per process; a prefix that exists is
+    // used as it is.
+    static QSet<QString> checked;
+    if (checked.contains(m_root)) {
+        return;
+    }
+    if (!entryExists(m_root + QLatin1String("/dosdevices")) &&
+        !entryExists(m_root + QLatin1String("/drive_c"))) {
+        makeFolders(m_root);
+        makeFolder(m_root + QLatin1String("/drive_c"));
+        makeFolder(m_root + QLatin1String("/dosdevices"));
+        makeLink(QStringLiteral("../drive_c"), m_root + QLatin1String("/dosdevices/c:"));
+        makeLink(QStringLiteral("/"), m_root + QLatin1String("/dosdevices/z:"));
+        makeFolder(m_root + QLatin1String("/drive_c/Program Files"));
+        const QString user = m_root + QLatin1String("/drive_c/users/") + userName();
+        makeFolders(user + QLatin1String("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+        const QString home = QDir::cleanPath(homeFolder());
+        const struct {
+            const char* kind;
+            const char* name;
+        } kLinked[] = {{"DESKTOP", "Desktop"}, {"DOCUMENTS", "Documents"}};
+        for (const auto& folder : kLinked) {
+            const QString hostFolder = QDir::cleanPath(xdgUserFolder(QLatin1String(folder.kind)));
+            const QString inPrefix = user + QLatin1Char('/') + QLatin1String(folder.name);
+            if (hostFolder != home && QDir::isAbsolutePath(hostFolder) && isFolder(hostFolder)) {
+                makeLink(hostFolder, inPrefix);
+            } else {
+                makeFolder(inPrefix);
+            }
+        }
+    }
+    checked.insert(m_root);
+}
+
+QString WinePrefix::driveRoot(QChar letter) const {
+    const QString devices = m_root + QLatin1String("/dosdevices");
+    QString root;
+    if (entryExists(devices)) {
+        root = canonical(devices + QLatin1Char('/') + letter.toLower() + QLatin1Char(':'));
+        if (root.isEmpty()) {
+            root = canonical(devices + QLatin1Char('/') + letter.toUpper() + QLatin1Char(':'));
+        }
+    } else if (letter.toLower() == QLatin1Char('c')) {
+        root = canonical(m_root + QLatin1String("/drive_c"));
+    } else if (letter.toLower() == QLatin1Char('z')) {
+        root = QStringLiteral("/");
+    }
+    if (root.isEmpty() || !isFolder(root)) {
+        return QString();
+    }
+    return root;
+}
+
+QList<WinePrefix::Drive> WinePrefix::drives() const {
+    QList<Drive> result;
+    for (char16_t c = u'A'; c <= u'Z'; ++c) {
+        const QString root = driveRoot(QChar(c));
+        if (!root.isEmpty()) {
+            result.append(Drive{QChar(c), root});
+        }
+    }
+    return result;
+}

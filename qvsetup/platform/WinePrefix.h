@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+// The Wine prefix that holds the installer's drives: the folder named by
+// WINEPREFIX when that is set; else ~/.wine when it exists; else
+// $XDG_DATA_HOME/qvsetup (~/.local/share/qvsetup by default). A prefix folder
+// that is missing or holds neither dosdevices nor drive_c is made on first
+// use: drive_c, dosdevices/c: -> ../drive_c, dosdevices/z: -> /, Program
+// Files, and the user's folders, Desktop and Documents linked to the host's
+// XDG desktop and documents folders when those exist.
+class WinePrefix {
+public:
+    struct Drive {
+        QChar letter;  // upper case
+        QString root;  // canonical host path of the drive's root
+    };
+
+    // The prefix in use now (the environment is read at each call). Raises
+    // HostError when a new prefix cannot be made.
+    static WinePrefix current();
+
+    const QString& root() const { return m_root; }
+
+    // The canonical host folder of a drive letter (either case), or "" when
+    // the drive does not exist: no entry, or an entry whose target is not an
+    // existing folder.
+    QString driveRoot(QChar letter) const;
+
+    // Every existing drive, in letter order.
+    QList<Drive> drives() const;
+
+    // The login name that names the user's folder under C:\users.
+    static QString userName();
+
+    // The host's own desktop or documents folder (XDG user folders, localised
+    // names included): kind is "DESKTOP" or "DOCUMENTS".
+    static QString xdgUserFolder(const QString& kind);
+
+    // The host's home folder.
+    static QString homeFolder();
+
+private:
+    explicit WinePrefix(QString root) : m_root(std::move(root)) {}
+    void ensureMade() const;
+
+    QString m_root;
+};

@@ -1,0 +1,39 @@
+#include "clsPath.h"
+
+#include "HostError.h"
+#include "SpecialFolders.h"
+
+namespace {
+
+const QString kFallback = QStringLiteral("C:\\");
+
+}  // namespace
+
+clsPath::clsPath() {
+    m_desktop = GetFolderPath(SpecialFolders::kDesktop);
+    m_programFiles = GetFolderPath(SpecialFolders::kProgramFiles);
+    m_myDocuments = GetFolderPath(SpecialFolders::kPersonal);
+    m_startMenuPrograms = GetFolderPath(SpecialFolders::kPrograms);
+}
+
+QString clsPath::GetFolderPath(int csidl) const {
+    // The one lookup whose failure the installer absorbs: a folder that
+    // cannot be found is the root of C:.
+    try {
+        return SpecialFolders::path(csidl).value_or(kFallback);
+    } catch (const HostError&) {
+        return kFallback;
+    }
+}
+
+QString clsPath::AddPath(const QString& strFile, const QString& strFolder) {
+    if ((!strFile.isEmpty() && strFile[0] == QLatin1Char('\\')) ||
+        (strFile.size() >= 2 && strFile[1] == QLatin1Char(':'))) {
+        return strFile;
+    }
+    QString path = strFolder;
+    if (!path.endsWith(QLatin1Char('\\'))) {
+        path += QLatin1Char('\\');
+    }
+    return path + strFile;
+}

@@ -1,0 +1,190 @@
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "HostError.h"
+#include "TestPrefix.h"
+#include "WinePrefix.h"
+#include "clsFso.h"
+
+namespace {
+
+class clsFsoTest : public TestPrefix {
+protected:
+    void SetUp() override {
+        TestPrefix::SetUp();
+        WinePrefix::current();
+    }
+    clsFso m_fso;
+};
+
+TEST(clsFso, DriveAndParentNames) {
+    const clsFso fso;
+    struct Row {
+        const char* path;
+        const char* drive;
+        const char* parent;
+    } rows[] = {
+        {"C:\\Game\\a.exe", "C:", "C:\\Game"},
+        {"C:\\Game\\", "C:", "C:\\"},
+        {"C:\\Game", "C:", "C:\\"},
+        {"C:\\", "C:", ""},
+        {"C:", "C:", ""},
+        {"d:/x/y", "d:", "d:/x"},
+        {"\\\\server\\share\\a", "\\\\server\\share", "\\\\server\\share\\"},
+        {"\\\\server\\share", "\\\\server\\share", ""},
+        {"\\a\\b", "", "\\a"},
+        {"\\a", "", "\\"},
+        {"a\\b", "", "a"},
+        {"a", "", ""},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(fso.GetDriveName(row.path), QString::fromUtf8(row.drive));
+        EXPECT_EQ(fso.GetParentFolderName(row.path), QString::fromUtf8(row.parent));
+    }
+}
+
+TEST_F(clsFsoTest, CopyFileFollowsItsSixRows) {
+    struct Row {
+        const char* name;
+        bool destinationExists;
+        bool sourceExists;
+        bool overwrite;
+        bool result;
+        QByteArray destinationAfter;  // empty: no destination
+        bool readOnlyAfter;
+    } rows[] = {
+        {"nothing there", false, false, false, false, "", false},
+        {"nothing there, overwrite", false, false, true, false, "", false},
+        {"new copy", false, true, false, true, "new", true},
+        {"new copy, overwrite", false, true, true, true, "new", true},
+        {"no source, destination kept", true, false, false, false, "old", true},
+        {"no source, read-only bit cleared", true, false, true, false, "old", false},
+        {"no overwrite, destination kept", true, true, false, false, "old", true},
+        {"read-only destination replaced", true, true, true, true, "new", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(driveC("src.txt"));
+        QFile::remove(driveC("dst.txt"));
+        if (row.sourceExists) {
+            writeBytes(driveC("src.txt"), "new");
+            setMode(driveC("src.txt"), 0444);  // a file from a read-only medium
+        }
+        if (row.destinationExists) {
+            writeBytes(driveC("dst.txt"), "old");
+            setMode(driveC("dst.txt"), 0444);
+        }
+        EXPECT_EQ(m_fso.CopyFile("C:\\src.txt", "C:\\dst.txt", row.overwrite), row.result);
+        EXPECT_EQ(readBytes(driveC("dst.txt")), row.destinationAfter);
+        if (!row.destinationAfter.isEmpty()) {
+            EXPECT_EQ(m_fso.GetFileAttributes("C:\\dst.txt") & 1, row.readOnlyAfter ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(clsFsoTest, CreateFolderMakesMissingParents) {
+    EXPECT_TRUE(m_fso.CreateFolder("C:\\Program Files\\A\\B\\C\\"));
+    EXPECT_TRUE(QFileInfo(driveC("Program Files/A/B/C")).isDir());
+    EXPECT_TRUE(m_fso.CreateFolder("c:\\program files\\a"));  // exists: nothing to do
+    EXPECT_EQ(entries(driveC("Program Files")), QStringList{"A"});
+}
+
+TEST_F(clsFsoTest, ClimbsUpTheParentsEnd) {
+    EXPECT_THROW(m_fso.CreateFolder("Q:\\a\\b"), HostError);
+    EXPECT_THROW(m_fso.CreateFolder("\\a\\b"), HostError);
+    EXPECT_THROW(m_fso.CreateFolder("a\\b"), HostError);
+    struct Row {
+        const char* path;
+        const char* expected;
+    } rows[] = {
+        {"C:\\Program Files\\", "C:\\Program Files\\"},
+        {"C:\\Program Files\\Game\\Sub\\", "C:\\Program Files"},
+        {"C:\\nothing", "C:\\"},
+        {"Q:\\Game", ""},
+        {"\\Game", ""},
+        {"Game", ""},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(m_fso.GetExistFolderName(row.path), QString::fromUtf8(row.expected));
+    }
+}
+
+TEST_F(clsFsoTest, ExistenceAndAttributes) {
+    writeBytes(driveC("Game/a.exe"), "x");
+    EXPECT_TRUE(m_fso.FileExists("C:\\GAME\\A.EXE"));
+    EXPECT_FALSE(m_fso.FileExists("C:\\Game"));
+    EXPECT_TRUE(m_fso.FolderExists("C:\\Game\\"));
+    EXPECT_FALSE(m_fso.FolderExists("C:\\Game\\a.exe"));
+    for (const char* bad : {"", "Q:\\x", "\\\\server\\share\\x", "relative", ":"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(m_fso.FileExists(bad));
+        EXPECT_FALSE(m_fso.FolderExists(bad));
+    }
+    EXPECT_TRUE(m_fso.DriveExists("c:\\anything"));
+    EXPECT_FALSE(m_fso.DriveExists("Q:\\"));
+    EXPECT_FALSE(m_fso.DriveExists("\\\\server\\share"));
+
+    EXPECT_EQ(m_fso.GetFileAttributes("C:\\none"), -1);
+    EXPECT_TRUE(m_fso.SetFileAttributes("C:\\none", 1));
+    EXPECT_FALSE(m_fso.FileExists("C:\\none"));
+    const int16_t attributes = m_fso.GetFileAttributes("C:\\Game\\a.exe");
+    EXPECT_TRUE(m_fso.SetFileAttributes("C:\\Game\\a.exe", attributes | 1));
+    EXPECT_EQ(m_fso.GetFileAttributes("C:\\Game\\a.exe"), attributes | 1);
+    EXPECT_THROW(m_fso.DeleteFile("C:\\Game\\a.exe", false), HostError);
+    EXPECT_TRUE(m_fso.DeleteFile("C:\\Game\\a.exe", true));
+    EXPECT_FALSE(m_fso.FileExists("C:\\Game\\a.exe"));
+}
+
+TEST(clsFso, FreeSpaceRoundsHalfToEven) {
+    struct Row {
+        uint64_t bytes;
+        int32_t megabytes;
+    } rows[] = {
+        {0, 0},
+        {524288, 0},  // half a megabyte: to the even 0
+        {524289, 1},
+        {1048576, 1},
+        {1572864, 2},  // one and a half: to the even 2
+        {2621440, 2},  // two and a half: to the even 2
+        {3670016, 4},  // three and a half: to the even 4
+        {1234ull * 1048576, 1234},
+        {1ull << 62, 2147483647},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(clsFso::roundedMegabytes(row.bytes), row.megabytes);
+    }
+}
+
+TEST_F(clsFsoTest, FreeSpaceOfADrive) {
+    EXPECT_EQ(m_fso.GetFreeSpace("Q:\\Game"), 0);
+    EXPECT_EQ(m_fso.GetFreeSpaceEx("Q:\\Game"), QStringLiteral("0MB"));
+    EXPECT_EQ(m_fso.GetFreeSpace("\\Game"), 0);
+    const int32_t free = m_fso.GetFreeSpace("C:\\Program Files\\Game\\");
+    EXPECT_GT(free, 0);
+    const QString text = m_fso.GetFreeSpaceEx("C:\\");
+    EXPECT_TRUE(text.endsWith("MB"));
+    bool ok = false;
+    EXPECT_NEAR(text.chopped(2).toInt(&ok), free, 64);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(clsFsoTest, ListingGivesFullPathsThatBeginWithTheFolderAsPassed) {
+    writeBytes(driveC("Game/b.txt"), "x");
+    writeBytes(driveC("Game/A.txt"), "x");
+    QDir().mkpath(driveC("Game/Music"));
+    EXPECT_EQ(m_fso.GetFolderFiles("c:\\game"),
+              (QStringList{"c:\\game\\A.txt", "c:\\game\\b.txt"}));
+    EXPECT_EQ(m_fso.GetFolderFiles("C:\\Game\\"),
+              (QStringList{"C:\\Game\\A.txt", "C:\\Game\\b.txt"}));
+    EXPECT_EQ(m_fso.GetFolderSubFolders("C:\\Game"), QStringList{"C:\\Game\\Music"});
+    EXPECT_EQ(m_fso.GetFolderSubFolders("C:\\Game\\Music"), QStringList{});
+    EXPECT_THROW(m_fso.GetFolderFiles("C:\\none"), HostError);
+}
+
+}  // namespace
