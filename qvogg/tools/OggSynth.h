@@ -21,7 +21,9 @@ struct OggSynthOptions {
     float quality = 0.4f;
     int32_t serial = 0x51564f47;
     // When not negative, the final page claims this many frames instead of
-    // the real count: a stream whose stated duration is wrong.
+    // the real count: a stream whose stated duration is wrong. Decoders take
+    // the start of the stream from the first audio page, so the audio must
+    // span more than one page (a second or more) for the claim to show.
     int64_t claimedFrames = -1;
 };
 

@@ -14,4 +14,13 @@ public:
     // strExe, with the icon location strExe + ",0". Replaces an existing one.
     // Raises HostError when the file cannot be written.
     void CreateShortcut(const QString& strPath, const QString& strExe) const;
+
+    // Starts the program at the full path strPath, with no arguments and no
+    // start folder, without waiting (a Windows program through wine). Raises
+    // HostError when it cannot be started.
+    void StartProgram(const QString& strPath) const;
+
+    // The command text that Run hands on: strPath in double quotes when it
+    // holds a space (quotes already there are not looked at), else as it is.
+    static QString CommandText(const QString& strPath);
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "MusicConverter.h"
+
+// The conversion library libqvogg.so, loaded with dlopen and its OggToWavQv
+// bound by name at the first conversion call. The library is looked for in
+// the installer's own folder first (dlopen never searches the program's
+// folder by itself), then on the default search path. A library or function
+// that cannot be found raises HostError at that call. The library stays
+// loaded until this object is destroyed.
+class QvoggLibrary : public MusicConverter {
+public:
+    // programFolder: host folder of the running program; "" searches only the
+    // default path. libraryName: the file name to look for.
+    explicit QvoggLibrary(QString programFolder,
+                          QString libraryName = QStringLiteral("libqvogg.so"));
+    ~QvoggLibrary() override;
+
+    QvoggLibrary(const QvoggLibrary&) = delete;
+    QvoggLibrary& operator=(const QvoggLibrary&) = delete;
+
+    int32_t OggToWavQv(const QByteArray& hostPath, int32_t stage) override;
+
+    // The host folder of the running program, from /proc/self/exe.
+    static QString runningProgramFolder();
+
+private:
+    using OggToWavQvFunction = int32_t (*)(const char* path, int32_t stage);
+
+    void bind();
+
+    QString m_programFolder;
+    QString m_libraryName;
+    void* m_handle = nullptr;
+    OggToWavQvFunction m_function = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "clsSetup.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "GSub.h"
+#include "ProfileKeys.h"
+#include "clsFso.h"
+#include "clsIni.h"
+#include "clsPath.h"
+
+namespace {
+
+using namespace ProfileKeys;
+
+const QString kEscape = QStringLiteral("\\n");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The share of items finished before the current one, as a percentage rounded
+// down and as a bar width in twips rounded down. The quotient is formed first,
+// in double precision, so 29 of 100 gives 28 (0.29 lies just below 29/100).
+// A total of 0 cannot occur after a count of the same items; it is taken as
+// nothing done rather than divided by.
+double fractionDone(int32_t finished, int32_t total) {
+    return total > 0 ? static_cast<double>(finished) / total : 0.0;
+}
+
+int percentDone(int32_t finished, int32_t total) {
+    return static_cast<int>(std::floor(fractionDone(finished, total) * 100));
+}
+
+int barWidth(int borderWidth, int32_t finished, int32_t total) {
+    return static_cast<int>(std::floor(borderWidth * fractionDone(finished, total)));
+}
+
+}  // namespace
+
+clsSetup::clsSetup(const clsIni& setupIni, const clsPath& path, const clsFso& fso)
+    : m_setupIni(setupIni), m_path(path), m_fso(fso) {}
+
+SetupWindow& clsSetup::window() const {
+    if (m_window == nullptr) {
+        throw std::logic_error("clsSetup: the setup window is not loaded yet");
+    }
+    return *m_window;
+}
+
+void clsSetup::ProgressFile() {
+    FileCount += 1;
+    const int32_t finished = FileCount - 1;
+    SetupWindow& w = window();
+    w.setText(Control::lblProgress,
+              CopyText + QStringLiteral(" ") + QString::number(FileCount) + QStringLiteral("/") +
+                  QString::number(FileMax) + QStringLiteral(" (") +
+                  QString::number(percentDone(finished, FileMax)) + QStringLiteral("%)"));
+    w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));
+    w.processEvents();
+}
+
+void clsSetup::ProgressMusic() {
+    const int32_t finished = MusicCount;
+    MusicCount = finished + 1;
+    DcBaseText = QStringLiteral(" ") + QString::number(MusicCount) + QStringLiteral("/") +
+                 QString::number(MusicMax) + QStringLiteral(" (") +
+                 QString::number(percentDone(finished, MusicMax)) + QStringLiteral("%) ");
+    SetupWindow& w = window();
+    w.setText(Control::lblProgress, DcBaseText + DcLoadText);
+    w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, MusicMax));
+    w.processEvents();
+}
+
+QString clsSetup::GSub(const QString& strText, const QString& strFind,
+                       const QString& strReplace) const {
+    return gsub(strText, strFind, strReplace);
+}
+
+void clsSetup::Alert(const QString& strText) const {
+    window().messageBox(GSub(strText, kEscape, kCrLf));
+}
+
+void clsSetup::Alert2(const QString& strText) {
+    const QString text = GSub(strText, kEscape, kCrLf);
+    SetupWindow& w = window();
+
+    w.setText(Control::cmdNext, m_setupIni.Gets(Command::kSection, Command::kFinish));
+    w.setEnabled(Control::cmdNext, true);
+    w.setText(Control::cmdCancel, m_setupIni.Gets(Command::kSection, Command::kCancel));
+    w.setEnabled(Control::cmdCancel, false);
+
+    w.setVisible(Control::picFolder, false);
+    w.setVisible(Control::picProgress, false);
+    w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picFolder));
+    w.move(Control::picFinish, w.left(Control::picFolder), w.top(Control::picFinish));
+    w.setVisible(Control::picFinish, true);
+
+    w.setText(Control::txtMessage, text);
+    w.setText(Control::lblTitle, m_setupIni.Gets(Title::kSection, Title::kFinish));
+
+    w.setText(Control::cmdHelp, m_setupIni.Gets(Command::kSection, Command::kHelp));
+    w.setText(Control::cmdPatch, m_setupIni.Gets(Command::kSection, Command::kPatch));
+    w.setText(Control::chkDesktop, m_setupIni.Gets(Else::kSection, Else::kCkDesktop));
+    w.setText(Control::chkProgram, m_setupIni.Gets(Else::kSection, Else::kCkProgram));
+    w.setTicked(Control::chkDesktop,
+                m_fso.FileExists(clsPath::AddPath(ShortcutFile, m_path.Desktop())));
+    w.setTicked(Control::chkProgram,
+                m_fso.FileExists(clsPath::AddPath(ShortcutFile, m_path.StartMenuPrograms())));
+
+    Step = 3;
+}

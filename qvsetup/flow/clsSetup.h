@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "SetupWindow.h"
+
+class clsFso;
+class clsIni;
+class clsPath;
+
+// The state of one run of the installer: the parameters and labels of the
+// setup description, the install folder, the mode, the versions, the wizard's
+// step counter and the progress counts. Every procedure of the run reads and
+// writes this one object.
+class clsSetup {
+public:
+    // The services are those of the run and outlive this object. The window
+    // is loaded after the run state exists and is attached with setWindow
+    // before any method below that touches it runs.
+    clsSetup(const clsIni& setupIni, const clsPath& path, const clsFso& fso);
+
+    void setWindow(SetupWindow& window) { m_window = &window; }
+
+    QString Folder;          // information.folder with "\" appended
+    QString FullPath;        // the install folder
+    QString HelpFile;        // information.help
+    QString ExeFile;         // information.exe
+    QString CheckFile;       // information.check
+    QString LmtFile;         // information.lmt
+    QString ShortcutFile;    // information.shortcut
+    bool ModeNew = false;    // new-install mode; patch mode when false
+    QString Version;         // information.version
+    QString OldVer;          // setup.version of the install record
+    QString LimitVer;        // information.limitver
+    QString UrlPatch;        // information.url
+    bool Success = false;    // false once a version refusal has happened
+    int16_t Step = 0;        // the wizard's step counter
+    int32_t FileMax = 0;     // files in the source tree
+    int32_t MusicMax = 0;    // music sources that need work
+    bool OverWrite = false;  // copies replace existing files (patch mode)
+    QString VersionText;     // the version line, or ""
+    QString FreeSpaceText;   // else.folder
+    QString CopyText;        // else.cpcopy
+    QString DcLoadText;      // else.dcload
+    QString DcSave1Text;     // else.dcsave1
+    QString DcSave2Text;     // else.dcsave2
+    QString DcSamplText;     // else.dcsampl
+    QString DcBaseText;      // head of the current music progress label
+
+    // Announces the next file of the tree copy: label, bar, one pass of the
+    // event loop. FileMax is at least 1 whenever it runs.
+    void ProgressFile();
+
+    // Announces the next music source: DcBaseText, label, bar, one pass of
+    // the event loop. MusicMax is at least 1 whenever it runs.
+    void ProgressMusic();
+
+    // Every occurrence of strFind replaced by strReplace, each search
+    // starting again at the first character.
+    QString GSub(const QString& strText, const QString& strFind, const QString& strReplace) const;
+
+    // A modal message box with the text (backslash-n as line breaks), titled
+    // with the window caption, OK only.
+    void Alert(const QString& strText) const;
+
+    // Turns the window into the refusal screen showing the text (backslash-n
+    // as line breaks) and sets Step to 3.
+    void Alert2(const QString& strText);
+
+private:
+    SetupWindow& window() const;
+
+    int32_t FileCount = 0;   // files announced by ProgressFile so far
+    int32_t MusicCount = 0;  // sources announced by ProgressMusic so far
+
+    const clsIni& m_setupIni;
+    const clsPath& m_path;
+    const clsFso& m_fso;
+    SetupWindow* m_window = nullptr;
+};

@@ -1,0 +1,561 @@
+#include "mdlSetup.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "HostError.h"
+#include "HostFiles.h"
+#include "HostPath.h"
+#include "ProfileKeys.h"
+#include "QvoggLibrary.h"
+#include "clsDlg.h"
+#include "clsFso.h"
+#include "clsIni.h"
+#include "clsPath.h"
+#include "clsSetup.h"
+#include "clsWsh.h"
+
+namespace {
+
+using namespace ProfileKeys;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Texts of the installer's own, shown where the setup description has none.
+const QString kVersionNotNumber =
+    QStringLiteral("%1「%2」が数値ではないため、バージョンを比べられません。");
+const QString kInstalledVersionName = QStringLiteral("インストール済みのバージョン");
+const QString kNewVersionName = QStringLiteral("このセットアップのバージョン");
+const QString kLimitVersionName = QStringLiteral("パッチを適用できる最も古いバージョン");
+const QString kUnconverted = QStringLiteral("次の音楽ファイルは変換できませんでした。");
+const QString kHelpMissing = QStringLiteral("説明書 %1 が見つかりません。");
+const QString kHelpNotOpened = QStringLiteral("説明書 %1 を開けませんでした。");
+const QString kUrlMissing = QStringLiteral("パッチのページのアドレスがありません。");
+const QString kUrlNotOpened = QStringLiteral("パッチのページ %1 を開けませんでした。");
+const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりません。");
+const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
+
+// A version text as a number: decimal digits with at most one point and an
+// optional sign, converted independently of the user's locale ("1.10" is
+// 1.1 everywhere). Anything else, the empty text included, is no number.
+std::optional<double> versionNumber(const QString& text) {
+    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!kDecimal.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = text.toLatin1();
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    if (*first == '+') {
+        ++first;  // from_chars takes no plus sign
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The folder of the running program, as a Windows path.
+QString runningProgramFolder() {
+    const QString host = QvoggLibrary::runningProgramFolder();
+    const std::optional<QString> windows = HostPath::toWindows(host);
+    if (host.isEmpty() || !windows) {
+        throw HostError(QStringLiteral("GetModuleFileName"), QString(),
+                        host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
+                        QStringLiteral("no drive holds the installer's folder"));
+    }
+    return *windows;
+}
+
+}  // namespace
+
+mdlSetup::mdlSetup(WindowLoader loadWindow, std::unique_ptr<MusicConverter> converter,
+                   QString installerFolder)
+    : m_loadWindow(std::move(loadWindow)),
+      m_converter(std::move(converter)),
+      m_installerFolder(std::move(installerFolder)) {}
+
+mdlSetup::~mdlSetup() = default;
+
+void mdlSetup::guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const HostError& error) {
+        fail(error.userText());
+    }
+}
+
+void mdlSetup::fail(const QString& text) {
+    if (!m_window) {
+        // A failure before the window exists still needs a window to say so.
+        m_window = m_loadWindow(*this);
+    }
+    m_window->messageBox(text);
+    m_window->endProgram(kExitError);
+    std::abort();  // endProgram never returns
+}
+
+// Start-up, in the order the run relies on: services, window, run state,
+// install record, caption, versions, welcome screen, show.
+void mdlSetup::Main() {
+    guarded([this] {
+        m_path = std::make_unique<clsPath>();
+
+        if (m_installerFolder.isEmpty()) {
+            m_installerFolder = runningProgramFolder();
+        }
+        m_setupIni = std::make_unique<clsIni>();
+        m_setupIni->setFile(
+            clsPath::AddPath(QString::fromLatin1(kSetupDescriptionFile), m_installerFolder));
+
+        m_dlg = std::make_unique<clsDlg>();
+        m_fso = std::make_unique<clsFso>();
+        m_setup = std::make_unique<clsSetup>(*m_setupIni, *m_path, *m_fso);
+        m_recordIni = std::make_unique<clsIni>();
+        m_wsh = std::make_unique<clsWsh>();
+        m_fso->onProgressFile = [this] { m_setup->ProgressFile(); };
+        m_fso->onConvertMusicFile = [this](const QString& source, const QString& full,
+                                           const QString& reduced) {
+            ConvertMusicFile(source, full, reduced);
+        };
+
+        m_window = m_loadWindow(*this);
+        m_setup->setWindow(*m_window);
+
+        const clsIni& ini = *m_setupIni;
+        clsSetup& s = *m_setup;
+        s.Folder = ini.Gets(Information::kSection, Information::kFolder) + QStringLiteral("\\");
+        s.ExeFile = ini.Gets(Information::kSection, Information::kExe);
+        s.LmtFile = ini.Gets(Information::kSection, Information::kLmt);
+        s.HelpFile = ini.Gets(Information::kSection, Information::kHelp);
+        s.CheckFile = ini.Gets(Information::kSection, Information::kCheck);
+        s.FreeSpaceText = ini.Gets(Else::kSection, Else::kFolder);
+        s.CopyText = ini.Gets(Else::kSection, Else::kCpCopy);
+        s.DcLoadText = ini.Gets(Else::kSection, Else::kDcLoad);
+        s.DcSave1Text = ini.Gets(Else::kSection, Else::kDcSave1);
+        s.DcSave2Text = ini.Gets(Else::kSection, Else::kDcSave2);
+        s.DcSamplText = ini.Gets(Else::kSection, Else::kDcSampl);
+        s.ModeNew = ini.Gets(Information::kSection, Information::kMode) ==
+                    QLatin1String(Information::kModeNew);
+        s.OverWrite = !s.ModeNew;
+        s.Version = ini.Gets(Information::kSection, Information::kVersion);
+        s.LimitVer = ini.Gets(Information::kSection, Information::kLimitVer);
+        s.ShortcutFile = ini.Gets(Information::kSection, Information::kShortcut);
+        s.UrlPatch = ini.Gets(Information::kSection, Information::kUrl);
+
+        s.Success = true;
+        s.Step = 0;
+
+        const QString recordFolder = clsPath::AddPath(s.Folder, m_path->MyDocuments());
+        if (!m_fso->FolderExists(recordFolder)) {
+            m_fso->CreateFolder(recordFolder);
+        }
+        m_recordIni->setFile(
+            clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
+
+        s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
+        if (s.FullPath.isEmpty()) {
+            s.FullPath = clsPath::AddPath(s.Folder, m_path->ProgramFiles());
+        }
+        s.OldVer = m_recordIni->Gets(Setup::kSection, Setup::kVersion);
+
+        m_window->setCaption(ini.Gets(Information::kSection, Information::kTitle) +
+                             QStringLiteral(" ver.") +
+                             ini.Gets(Information::kSection, Information::kVersion));
+
+        decideVersions();
+
+        if (s.Success) {
+            ShowStep(0);
+        }
+        m_window->showWindow();
+    });
+}
+
+void mdlSetup::decideVersions() {
+    clsSetup& s = *m_setup;
+    if (s.ModeNew || s.OldVer.isEmpty()) {
+        s.VersionText = QString();
+        return;
+    }
+    s.VersionText = s.OldVer + QStringLiteral("→") + s.Version + kCrLf + kCrLf;
+
+    const auto refuse = [&](const QString& text) {
+        s.Alert2(s.VersionText + text);
+        s.Success = false;
+    };
+    // A version that is no number cannot be compared: the run is refused,
+    // naming the value, rather than let through unchecked.
+    const auto notNumber = [&](const QString& name, const QString& value) {
+        refuse(kVersionNotNumber.arg(name, value));
+    };
+
+    const std::optional<double> installed = versionNumber(s.OldVer);
+    if (!installed) {
+        return notNumber(kInstalledVersionName, s.OldVer);
+    }
+    const std::optional<double> offered = versionNumber(s.Version);
+    if (!offered) {
+        return notNumber(kNewVersionName, s.Version);
+    }
+    if (*installed > *offered) {
+        return refuse(m_setupIni->Gets(Error::kSection, Error::kVerOld));
+    }
+    if (*installed == *offered) {
+        return refuse(m_setupIni->Gets(Error::kSection, Error::kVerSame));
+    }
+    const std::optional<double> limit = versionNumber(s.LimitVer);
+    if (!limit) {
+        return notNumber(kLimitVersionName, s.LimitVer);
+    }
+    if (*installed < *limit) {
+        return refuse(m_setupIni->Gets(Error::kSection, Error::kVerLimit));
+    }
+}
+
+void mdlSetup::setFreeSpaceLabel(const QString& strPath) {
+    m_window->setText(Control::lblFolder, m_setup->FreeSpaceText + m_fso->GetFreeSpaceEx(strPath));
+}
+
+void mdlSetup::ShowStep(int16_t step) {
+    m_window->setEnabled(Control::cmdNext, false);
+    m_window->setVisible(Control::picProgress, false);
+    m_window->setVisible(Control::picFinish, false);
+    m_window->setVisible(Control::picFolder, false);
+
+    switch (step) {
+        case 0:
+            showStep0();
+            break;
+        case 1:
+            showStep1();
+            break;
+        case 2:
+            if (!showStep2()) {
+                return;
+            }
+            break;
+        default:
+            return;
+    }
+    // Read afresh: step 0 may already have advanced it to skip the folder
+    // screen.
+    m_setup->Step = static_cast<int16_t>(m_setup->Step + 1);
+}
+
+void mdlSetup::showStep0() {
+    clsSetup& s = *m_setup;
+    SetupWindow& w = *m_window;
+    const clsIni& ini = *m_setupIni;
+
+    w.setText(Control::txtMessage,
+              s.ModeNew ? ini.GetText(Text::kStart) : s.VersionText + ini.GetText(Text::kPatch));
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kStart));
+    w.setText(Control::cmdHelp, ini.Gets(Command::kSection, Command::kHelp));
+    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kNext));
+    w.setText(Control::cmdPatch, ini.Gets(Command::kSection, Command::kPatch));
+    w.setText(Control::cmdCancel, ini.Gets(Command::kSection, Command::kCancel));
+    w.move(Control::picProgress, w.left(Control::picProgress), w.top(Control::picFolder));
+    w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picProgress));
+    w.setText(Control::chkDesktop, ini.Gets(Else::kSection, Else::kCkDesktop));
+    w.setText(Control::chkProgram, ini.Gets(Else::kSection, Else::kCkProgram));
+    w.move(Control::picFinish, w.left(Control::picFolder), w.top(Control::picFinish));
+
+    // Patch mode over an installation that is already there: the next Next
+    // runs the install step at once with the remembered folder.
+    if (!s.ModeNew && m_fso->FileExists(clsPath::AddPath(s.CheckFile, s.FullPath))) {
+        w.setText(Control::txtFolder, s.FullPath);
+        setFreeSpaceLabel(s.FullPath);
+        s.Step = static_cast<int16_t>(s.Step + 1);
+    }
+    w.setEnabled(Control::cmdNext, true);
+}
+
+void mdlSetup::showStep1() {
+    const clsSetup& s = *m_setup;
+    SetupWindow& w = *m_window;
+    w.setText(Control::txtFolder, s.FullPath);
+    setFreeSpaceLabel(s.FullPath);
+    w.setVisible(Control::picFolder, true);
+    w.setText(Control::lblTitle, m_setupIni->Gets(Title::kSection, Title::kFolder));
+    w.setText(Control::txtMessage, m_setupIni->GetText(Text::kFolder));
+    w.setEnabled(Control::cmdNext, true);
+    w.setFocus(Control::cmdNext);
+}
+
+bool mdlSetup::showStep2() {
+    clsSetup& s = *m_setup;
+    SetupWindow& w = *m_window;
+    const clsIni& ini = *m_setupIni;
+    const clsFso& fso = *m_fso;
+
+    s.FullPath = clsPath::AddPath(QString(), w.text(Control::txtFolder));
+
+    const auto backToFolder = [&](const QString& error) {
+        s.Alert(error);
+        w.setVisible(Control::picFolder, true);
+        w.setEnabled(Control::cmdNext, true);
+        return false;
+    };
+    if (fso.GetFreeSpace(s.FullPath) == 0) {
+        return backToFolder(ini.Gets(Error::kSection, Error::kFolder));
+    }
+    if (!s.ModeNew && !fso.FileExists(clsPath::AddPath(s.ExeFile, s.FullPath))) {
+        return backToFolder(ini.Gets(Error::kSection, Error::kPatch));
+    }
+
+    if (!fso.FolderExists(s.FullPath)) {
+        fso.CreateFolder(s.FullPath);
+    }
+    m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
+
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
+    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
+    w.setVisible(Control::picProgress, true);
+    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
+    w.processEvents();
+
+    const QString sourceTree = clsPath::AddPath(s.Folder, m_installerFolder);
+    s.FileMax = fso.CountFileEx(sourceTree);
+    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
+    fso.CopyFileEx(sourceTree, s.FullPath, s.OverWrite);
+
+    const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
+    if (fso.FileExists(helpSource)) {
+        fso.CopyFile(helpSource, clsPath::AddPath(s.HelpFile, s.FullPath), s.OverWrite);
+    }
+
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kDecode));
+    w.setText(Control::txtMessage, ini.GetText(Text::kDecode));
+    convertMusic(
+        clsPath::AddPath(ini.Gets(Information::kSection, Information::kMusic), s.FullPath));
+    reportUnconverted();
+
+    showFinishScreen();
+    return true;
+}
+
+void mdlSetup::convertMusic(const QString& musicFolder) {
+    clsSetup& s = *m_setup;
+    s.MusicMax = m_fso->CountOggFileEx(musicFolder);
+    if (s.MusicMax != 0) {
+        m_fso->ConvertOggFileEx(musicFolder);
+    }
+}
+
+void mdlSetup::reportUnconverted() {
+    if (m_unconverted.isEmpty()) {
+        return;
+    }
+    // Paths are shown as they stand: a "\n" in a folder name is no line break.
+    m_window->messageBox(kUnconverted + kCrLf + m_unconverted.join(kCrLf));
+    m_unconverted.clear();
+}
+
+void mdlSetup::showFinishScreen() {
+    const clsSetup& s = *m_setup;
+    SetupWindow& w = *m_window;
+    const clsIni& ini = *m_setupIni;
+
+    w.setVisible(Control::picFinish, true);
+    w.setVisible(Control::picProgress, false);
+    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kFinish));
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kFinish));
+    w.setText(Control::txtMessage, ini.GetText(Text::kFinish));
+
+    if (m_fso->FileExists(clsPath::AddPath(s.ShortcutFile, m_path->Desktop()))) {
+        w.setTicked(Control::chkDesktop, true);
+    }
+    if (m_fso->FileExists(clsPath::AddPath(s.ShortcutFile, m_path->StartMenuPrograms()))) {
+        w.setTicked(Control::chkProgram, true);
+    }
+
+    w.setEnabled(Control::cmdCancel, false);
+    w.setEnabled(Control::cmdNext, true);
+    w.setFocus(Control::cmdNext);
+}
+
+void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
+                                const QString& strReduced) {
+    clsSetup& s = *m_setup;
+    SetupWindow& w = *m_window;
+
+    s.ProgressMusic();
+    // A source that cannot be decoded gets no copy at all: its remaining
+    // stages would only act on an empty image.
+    if (oggToWavQv(strSource, 0) < 0) {
+        m_unconverted << strSource;
+        oggToWavQv(strSource, 5);
+        return;
+    }
+    bool written = true;
+    if (!strFull.isEmpty()) {
+        w.setText(Control::lblProgress, s.DcBaseText + s.DcSave1Text);
+        w.processEvents();
+        oggToWavQv(strFull, 1);
+        written = m_fso->FileExists(strFull) && written;
+    }
+    if (!strReduced.isEmpty()) {
+        w.setText(Control::lblProgress, s.DcBaseText + s.DcSamplText);
+        w.processEvents();
+        oggToWavQv(strReduced, 2);
+        oggToWavQv(strReduced, 3);
+        oggToWavQv(strReduced, 4);
+        w.setText(Control::lblProgress, s.DcBaseText + s.DcSave2Text);
+        w.processEvents();
+        oggToWavQv(strReduced, 1);
+        written = m_fso->FileExists(strReduced) && written;
+    }
+    oggToWavQv(strSource, 5);
+    // The library writes each copy whole or not at all; a copy that is not
+    // there now could not be written.
+    if (!written) {
+        m_unconverted << strSource;
+    }
+}
+
+int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
+    // The library takes host paths in UTF-8 and never sees a drive letter.
+    const QString hostPath = HostFiles::hostPathOf(QStringLiteral("OggToWavQv"), strPath);
+    return m_converter->OggToWavQv(hostPath.toUtf8(), stage);
+}
+
+void mdlSetup::cmdNext_Click() {
+    guarded([this] {
+        if (m_setup->Step == 3) {
+            FinishSetup();
+            m_window->endProgram(kExitFinished);
+        } else {
+            ShowStep(m_setup->Step);
+        }
+    });
+}
+
+void mdlSetup::cmdCancel_Click() {
+    guarded([this] {
+        const QString question = clsIni::CrLf(m_setupIni->Gets(Else::kSection, Else::kCancel));
+        if (m_window->askYesNo(question)) {
+            m_window->endProgram(kExitCancelled);
+        }
+    });
+}
+
+void mdlSetup::Form_QueryUnload(int& cancel, int /*unloadMode*/) {
+    guarded([&] {
+        if (!m_window->isEnabled(Control::cmdCancel)) {
+            FinishSetup();
+            m_window->endProgram(kExitFinished);
+        } else {
+            // Returns only when the user answers No: the window stays open
+            // and an interrupted install step goes on.
+            cmdCancel_Click();
+            cancel = 1;
+        }
+    });
+}
+
+void mdlSetup::cmdFolder_Click() {
+    guarded([this] {
+        const clsSetup& s = *m_setup;
+        const QString start = m_fso->GetExistFolderName(m_window->text(Control::txtFolder));
+        QString picked = m_dlg->BrowseFolder(start, m_window->nativeHandle());
+        if (picked.isEmpty()) {
+            return;
+        }
+        picked = clsPath::AddPath(QString(), picked);
+        // A folder of the game's name, or one that already holds the game, is
+        // used as picked; any other gets the game's folder inside it.
+        if (!picked.contains(s.Folder) && !m_fso->FileExists(clsPath::AddPath(s.ExeFile, picked))) {
+            picked += s.Folder;
+        }
+        setFreeSpaceLabel(picked);
+        m_window->setText(Control::txtFolder, picked);
+    });
+}
+
+void mdlSetup::FinishSetup() {
+    const clsSetup& s = *m_setup;
+    const clsFso& fso = *m_fso;
+    constexpr int16_t kReadOnly = 1;
+
+    const QString checkFile = clsPath::AddPath(s.CheckFile, s.FullPath);
+    const int16_t checkAttributes = fso.GetFileAttributes(checkFile);
+    if (checkAttributes != -1 && (checkAttributes & kReadOnly) == 0) {
+        fso.SetFileAttributes(checkFile, static_cast<int16_t>(checkAttributes | kReadOnly));
+    }
+    const QString lmtFile = clsPath::AddPath(s.LmtFile, s.FullPath);
+    const int16_t lmtAttributes = fso.GetFileAttributes(lmtFile);
+    if (lmtAttributes != -1 && (lmtAttributes & kReadOnly) != 0) {
+        fso.SetFileAttributes(lmtFile, static_cast<int16_t>(lmtAttributes & ~kReadOnly));
+    }
+
+    const QString target = clsPath::AddPath(s.ExeFile, s.FullPath);
+    const auto applyShortcut = [&](Control box, const QString& folder) {
+        const QString shortcut = clsPath::AddPath(s.ShortcutFile, folder);
+        const bool exists = fso.FileExists(shortcut);
+        if (m_window->isTicked(box) && !exists) {
+            m_wsh->CreateShortcut(shortcut, target);
+        } else if (!m_window->isTicked(box) && exists) {
+            fso.DeleteFile(shortcut, true);
+        }
+    };
+    applyShortcut(Control::chkDesktop, m_path->Desktop());
+    applyShortcut(Control::chkProgram, m_path->StartMenuPrograms());
+
+    if (s.Success) {
+        m_recordIni->Puts(Setup::kSection, Setup::kVersion, s.Version);
+    }
+}
+
+bool mdlSetup::startWithShell(const std::function<void()>& start, const QString& failureText) {
+    try {
+        start();
+        return true;
+    } catch (const HostError& error) {
+        m_window->messageBox(failureText + kCrLf + error.userText());
+        return false;
+    }
+}
+
+void mdlSetup::cmdGame_Click() {
+    guarded([this] {
+        const QString game = clsPath::AddPath(m_setup->ExeFile, m_setup->FullPath);
+        // A game that is not there is said so before anything is finished,
+        // and the screen stays for another choice.
+        if (!m_fso->FileExists(game)) {
+            m_window->messageBox(kGameMissing.arg(game));
+            return;
+        }
+        FinishSetup();
+        if (startWithShell([&] { m_wsh->StartProgram(game); }, kGameNotStarted.arg(game))) {
+            m_window->endProgram(kExitFinished);
+        }
+    });
+}
+
+void mdlSetup::cmdHelp_Click() {
+    guarded([this] {
+        const QString help = clsPath::AddPath(m_setup->HelpFile, m_setup->FullPath);
+        if (!m_fso->FileExists(help)) {
+            m_window->messageBox(kHelpMissing.arg(help));
+            return;
+        }
+        startWithShell([&] { m_wsh->Run(help); }, kHelpNotOpened.arg(help));
+    });
+}
+
+void mdlSetup::cmdPatch_Click() {
+    guarded([this] {
+        if (m_setup->UrlPatch.isEmpty()) {
+            m_window->messageBox(kUrlMissing);
+            return;
+        }
+        const QString url = m_setup->UrlPatch;
+        startWithShell([&] { m_wsh->Run(url); }, kUrlNotOpened.arg(url));
+    });
+}

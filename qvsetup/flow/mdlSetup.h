@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "MusicConverter.h"
+#include "SetupWindow.h"
+
+class clsDlg;
+class clsFso;
+class clsIni;
+class clsPath;
+class clsSetup;
+class clsWsh;
+
+// The installer's module: Main, the wizard's steps and the window's handlers.
+// Main creates the service objects once and keeps them for the whole run;
+// every handler uses these same objects.
+//
+// A HostError that reaches the top of Main or of a handler is shown in a
+// message box titled with the window caption, and the program ends with
+// kExitError.
+class mdlSetup : public SetupEvents {
+public:
+    // Exit statuses of the program.
+    static constexpr int kExitFinished = 0;   // left through the finish or refusal screen
+    static constexpr int kExitError = 1;      // a failure of the host ended the run
+    static constexpr int kExitCancelled = 2;  // the user confirmed Cancel
+
+    // Loads the window (not shown) and connects it to the handlers. The
+    // module owns the window it returns.
+    using WindowLoader = std::function<std::unique_ptr<SetupWindow>(SetupEvents&)>;
+
+    // installerFolder: the Windows path of the folder that holds the setup
+    // description; "" takes the folder of the running program.
+    mdlSetup(WindowLoader loadWindow, std::unique_ptr<MusicConverter> converter,
+             QString installerFolder = QString());
+    ~mdlSetup() override;
+
+    mdlSetup(const mdlSetup&) = delete;
+    mdlSetup& operator=(const mdlSetup&) = delete;
+
+    // Creates the services, loads and fills the window, decides by version,
+    // builds the welcome or refusal screen, shows the window and returns.
+    void Main();
+
+    // Lays the window out for wizard step 0, 1 or 2 and advances Step.
+    void ShowStep(int16_t step);
+
+    void cmdNext_Click() override;
+    void cmdCancel_Click() override;
+    void cmdFolder_Click() override;
+    void cmdGame_Click() override;
+    void cmdHelp_Click() override;
+    void cmdPatch_Click() override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
+
+    // Shortcuts, the marker files' attributes and the installed version.
+    void FinishSetup();
+
+    // Converts one music source; an empty copy path skips that copy.
+    void ConvertMusicFile(const QString& strSource, const QString& strFull,
+                          const QString& strReduced);
+
+    // The objects of the run, for the program's own front end and for tests.
+    // Valid once Main has created them.
+    clsSetup& setup() const { return *m_setup; }
+    SetupWindow& window() const { return *m_window; }
+    const clsPath& path() const { return *m_path; }
+    const clsIni& setupIni() const { return *m_setupIni; }
+    const clsIni& recordIni() const { return *m_recordIni; }
+    const QString& installerFolder() const { return m_installerFolder; }
+
+private:
+    // Runs body; a HostError ends the program after a message box.
+    void guarded(const std::function<void()>& body);
+    [[noreturn]] void fail(const QString& text);
+
+    void decideVersions();
+    void showStep0();
+    void showStep1();
+    bool showStep2();  // false when a check sent the user back
+    void showFinishScreen();
+    void convertMusic(const QString& musicFolder);
+    void reportUnconverted();
+    void setFreeSpaceLabel(const QString& strPath);
+    int32_t oggToWavQv(const QString& strPath, int32_t stage);
+    // Runs a start of the shell; false, after telling the user, when it
+    // cannot be started. The installer stays on its screen then.
+    bool startWithShell(const std::function<void()>& start, const QString& failureText);
+
+    WindowLoader m_loadWindow;
+    std::unique_ptr<MusicConverter> m_converter;
+    QString m_installerFolder;
+
+    std::unique_ptr<clsPath> m_path;
+    std::unique_ptr<clsIni> m_setupIni;
+    std::unique_ptr<clsDlg> m_dlg;
+    std::unique_ptr<clsFso> m_fso;
+    std::unique_ptr<clsSetup> m_setup;
+    std::unique_ptr<clsIni> m_recordIni;
+    std::unique_ptr<clsWsh> m_wsh;
+    std::unique_ptr<SetupWindow> m_window;
+
+    // Sources of the music pass that could not be converted, as Windows paths.
+    QStringList m_unconverted;
+};

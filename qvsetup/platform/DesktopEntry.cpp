@@ -1,0 +1,76 @@
+#include "DesktopEntry.h"
+
+namespace {
+
+// The escapes of a string value: backslash, line breaks and tabs.
+QString escapeValue(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+            case '\\':
+                out += QLatin1String("\\\\");
+                break;
+            case '\n':
+                out += QLatin1String("\\n");
+                break;
+            case '\r':
+                out += QLatin1String("\\r");
+                break;
+            case '\t':
+                out += QLatin1String("\\t");
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString DesktopEntry::quoteArgument(const QString& argument) {
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool reserved = argument.isEmpty();
+    for (const QChar c : argument) {
+        if (kReserved.contains(c)) {
+            reserved = true;
+            break;
+        }
+    }
+    QString out;
+    if (reserved) {
+        out += QLatin1Char('"');
+    }
+    for (const QChar c : argument) {
+        if (reserved && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                         c == QLatin1Char('\\'))) {
+            out += QLatin1Char('\\');
+        }
+        if (c == QLatin1Char('%')) {
+            out += QLatin1Char('%');  // a literal percent sign is written twice
+        }
+        out += c;
+    }
+    if (reserved) {
+        out += QLatin1Char('"');
+    }
+    return out;
+}
+
+QByteArray DesktopEntry::build(const QString& name, const QStringList& command,
+                               const QString& icon) {
+    QStringList quoted;
+    for (const QString& argument : command) {
+        quoted.append(quoteArgument(argument));
+    }
+    // The quoting of Exec applies to the value after the string escapes are
+    // undone, so the quoted line is escaped once more as a whole.
+    QString text = QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    text +=
+        QStringLiteral("Exec=") + escapeValue(quoted.join(QLatin1Char(' '))) + QLatin1Char('\n');
+    text += QStringLiteral("Icon=") + escapeValue(icon) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    return text.toUtf8();
+}

@@ -1,0 +1,164 @@
+#include "HostShell.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <optional>
+
+#include "HostPath.h"
+#include "SystemError.h"
+#include "WinePrefix.h"
+
+namespace {
+
+const QString kOpener = QStringLiteral("xdg-open");
+const QString kWine = QStringLiteral("wine");
+
+bool schemeCharacter(QChar c, bool first) {
+    const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    if (first) {
+        return letter;
+    }
+    return letter || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
+           c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+// Starts program with arguments, detached. program is a name looked up on
+// PATH or a host path.
+void spawn(const QString& operation, const QString& windowsPath, const QString& hostPath,
+           const QString& program, const QStringList& arguments) {
+    QString executable = program;
+    if (!program.contains(QLatin1Char('/'))) {
+        executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty()) {
+            throwHostError(operation, windowsPath, hostPath,
+                           QStringLiteral("%1 was not found on PATH").arg(program));
+        }
+    } else if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
+        throwSystemError(operation, windowsPath, hostPath, errno);
+    }
+    QProcess process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (program == kWine) {
+        environment.insert(QStringLiteral("WINEPREFIX"), WinePrefix::current().root());
+    }
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        throwHostError(
+            operation, windowsPath, hostPath,
+            QStringLiteral("%1 could not be started: %2").arg(executable, process.errorString()));
+    }
+}
+
+QString existingHostPath(const QString& operation, const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        throwHostError(operation, windowsPath, QString(),
+                       QStringLiteral("the path names no existing drive"));
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(*host).constData(), &st) != 0) {
+        throwSystemError(operation, windowsPath, *host, errno);
+    }
+    return *host;
+}
+
+void startHostProgram(const QString& operation, const QString& windowsPath, const QString& hostPath,
+                      const QStringList& arguments) {
+    QStringList command = HostShell::programCommand(hostPath);
+    const QString program = command.takeFirst();
+    spawn(operation, windowsPath, hostPath, program, command + arguments);
+}
+
+}  // namespace
+
+QStringList HostShell::splitCommandLine(const QString& text) {
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    bool inWord = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (inWord) {
+                words.append(word);
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word.append(c);
+            inWord = true;
+        }
+    }
+    if (inWord) {
+        words.append(word);
+    }
+    return words;
+}
+
+bool HostShell::isAddress(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 2) {
+        return false;
+    }
+    for (qsizetype i = 0; i < colon; ++i) {
+        if (!schemeCharacter(text[i], i == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HostShell::isWindowsProgram(const QString& path) {
+    for (const char* extension : {".exe", ".com", ".bat"}) {
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList HostShell::programCommand(const QString& hostPath) {
+    if (!isWindowsProgram(hostPath)) {
+        return {hostPath};
+    }
+    if (hostPath.endsWith(QLatin1String(".bat"), Qt::CaseInsensitive)) {
+        return {kWine, QStringLiteral("start"), QStringLiteral("/unix"), hostPath};
+    }
+    return {kWine, hostPath};
+}
+
+void HostShell::run(const QString& commandText) {
+    const QString operation = QStringLiteral("Run");
+    QStringList words = splitCommandLine(commandText);
+    if (words.isEmpty()) {
+        throwHostError(operation, commandText, QString(), QStringLiteral("nothing to open"));
+    }
+    const QString target = words.takeFirst();
+    if (isAddress(target)) {
+        spawn(operation, target, QString(), kOpener, {target});
+        return;
+    }
+    const QString host = existingHostPath(operation, target);
+    if (isWindowsProgram(target)) {
+        startHostProgram(operation, target, host, words);
+        return;
+    }
+    spawn(operation, target, host, kOpener, {host});
+}
+
+void HostShell::startProgram(const QString& windowsPath) {
+    const QString operation = QStringLiteral("StartProgram");
+    const QString host = existingHostPath(operation, windowsPath);
+    startHostProgram(operation, windowsPath, host, {});
+}

@@ -1,0 +1,20 @@
+#include "QtFolderPicker.h"
+
+#include <QFileDialog>
+#include <QStringList>
+#include <QWidget>
+
+QString QtFolderPicker::pickFolder(const QString& startFolder, void* owner) {
+    QFileDialog dialog(static_cast<QWidget*>(owner),
+                       QString::fromUtf8("フォルダを選択してください"),
+                       hostStartFolder(startFolder));
+    dialog.setObjectName(QStringLiteral("folderPicker"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted) {
+        return QString();
+    }
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : windowsFolder(chosen.first());
+}

@@ -1,0 +1,19 @@
+#include "clsWsh.h"
+
+#include "HostShell.h"
+#include "Shortcut.h"
+
+QString clsWsh::CommandText(const QString& strPath) {
+    if (strPath.contains(QLatin1Char(' '))) {
+        return QLatin1Char('"') + strPath + QLatin1Char('"');
+    }
+    return strPath;
+}
+
+void clsWsh::Run(const QString& strPath) const { HostShell::run(CommandText(strPath)); }
+
+void clsWsh::StartProgram(const QString& strPath) const { HostShell::startProgram(strPath); }
+
+void clsWsh::CreateShortcut(const QString& strPath, const QString& strExe) const {
+    Shortcut::write(strPath, strExe, strExe + QLatin1String(",0"));
+}

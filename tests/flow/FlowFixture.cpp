@@ -1,0 +1,233 @@
+#include "FlowFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "HostPath.h"
+#include "WinePrefix.h"
+#include "clsIni.h"
+
+int32_t RecordingConverter::OggToWavQv(const QByteArray& hostPath, int32_t stage) {
+    const QString path = QString::fromUtf8(hostPath);
+    calls << QString::number(stage) + QLatin1Char(' ') + path;
+    switch (stage) {
+        case 0: {
+            QFile source(path);
+            if (!source.open(QIODevice::ReadOnly) || source.read(3) == "bad") {
+                m_stages.clear();
+                return -3;
+            }
+            m_stages = QStringLiteral("0");
+            return 100;
+        }
+        case 1: {
+            if (m_stages.isEmpty()) {
+                return 46;
+            }
+            QFile copy(path);
+            if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                copy.write(m_stages.toUtf8());
+            }
+            return 100;
+        }
+        case 5:
+            m_stages.clear();
+            return 100;
+        default:
+            if (!m_stages.isEmpty()) {
+                m_stages += QString::number(stage);
+            }
+            return 100;
+    }
+}
+
+void FlowFixture::SetUp() {
+    TestPrefix::SetUp();
+    freshRow();
+}
+
+void FlowFixture::freshRow() {
+    module.reset();
+    window = nullptr;
+    converter = nullptr;
+    mainEnded = -1;
+    const QString user = driveC(QStringLiteral("users/") + WinePrefix::userName());
+    for (const QString& folder :
+         {mediumHost(), driveC(QStringLiteral("Games")), programFilesHost(QStringLiteral("Game")),
+          user + QStringLiteral("/Documents/Game"), desktopHost(), programsHost()}) {
+        QDir(folder).removeRecursively();
+    }
+    QDir().mkpath(mediumHost());
+    // Every key, with a value that names it, so that a test can tell which
+    // text went where. Escaped keys hold a backslash-n.
+    setupKeys = {
+        {"information.folder", "Game"},
+        {"information.exe", "game.exe"},
+        {"information.help", "manual.html"},
+        {"information.check", "check.dat"},
+        {"information.lmt", "save\\lmt.dat"},
+        {"information.mode", "new"},
+        {"information.version", "1.5"},
+        {"information.limitver", "1.0"},
+        {"information.shortcut", "ゲーム.desktop"},
+        {"information.url", "https://example.com/patch/"},
+        {"information.title", "テストゲーム"},
+        {"information.music", "Music"},
+        {"else.folder", "空き容量："},
+        {"else.cancel", "中止しますか？\\n後でもう一度"},
+        {"else.ckdesktop", "デスクトップ"},
+        {"else.ckprogram", "スタートメニュー"},
+        {"else.cpcount", "数えています"},
+        {"else.cpcopy", "コピー中"},
+        {"else.dcload", "読み込み"},
+        {"else.dcsave1", "保存1"},
+        {"else.dcsampl", "変換"},
+        {"else.dcsave2", "保存2"},
+        {"title.start", "ようこそ"},
+        {"title.folder", "フォルダ"},
+        {"title.copy", "コピー"},
+        {"title.decode", "音楽"},
+        {"title.finish", "完了"},
+        {"command.next", "次へ(&N) >"},
+        {"command.finish", "完了(&F)"},
+        {"command.cancel", "キャンセル"},
+        {"command.help", "説明書"},
+        {"command.patch", "パッチ確認"},
+        {"text.start", "新規\\n開始"},
+        {"text.patch", "パッチ\\n開始"},
+        {"text.folder", "フォルダ\\n選択"},
+        {"text.copy", "コピー\\n中"},
+        {"text.decode", "変換\\n中"},
+        {"text.finish", "完了\\nです"},
+        {"error.verold", "古い\\nです"},
+        {"error.versame", "同じ\\nです"},
+        {"error.verlimit", "限界\\nです"},
+        {"error.folder", "容量\\nなし"},
+        {"error.patch", "ゲーム\\nなし"},
+    };
+}
+
+QString FlowFixture::windowsOf(const QString& hostPath) {
+    const std::optional<QString> windows = HostPath::toWindows(hostPath);
+    EXPECT_TRUE(windows.has_value()) << hostPath.toStdString();
+    return windows.value_or(QString());
+}
+
+QString FlowFixture::hostOf(const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    EXPECT_TRUE(host.has_value()) << windowsPath.toStdString();
+    return host.value_or(QString());
+}
+
+QString FlowFixture::mediumWindows() const { return windowsOf(mediumHost()); }
+
+void FlowFixture::writeSetup() {
+    QFile::remove(mediumHost() + QStringLiteral("/qvsetup.ini"));
+    clsIni ini;
+    ini.setFile(mediumWindows() + QStringLiteral("\\qvsetup.ini"));
+    for (auto it = setupKeys.cbegin(); it != setupKeys.cend(); ++it) {
+        const QStringList parts = it.key().split(QLatin1Char('.'));
+        ini.Puts(parts[0], parts[1], it.value());
+    }
+}
+
+void FlowFixture::writeGameFile(const QString& relative, const QByteArray& bytes) {
+    writeBytes(mediumHost() + QLatin1Char('/') + setupKeys["information.folder"] +
+                   QLatin1Char('/') + relative,
+               bytes);
+}
+
+QString FlowFixture::recordHost() const {
+    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
+                  QStringLiteral("/Documents/") + setupKeys["information.folder"] +
+                  QStringLiteral("/rpgsetup.ini"));
+}
+
+QString FlowFixture::readRecord(const char* key) const {
+    clsIni ini;
+    ini.setFile(windowsOf(recordHost()));
+    return ini.Gets("setup", key);
+}
+
+void FlowFixture::writeRecord(const char* key, const QString& value) const {
+    QDir().mkpath(QFileInfo(recordHost()).path());
+    clsIni ini;
+    ini.setFile(windowsOf(recordHost()));
+    ini.Puts("setup", key, value);
+}
+
+QString FlowFixture::programFilesHost(const QString& relative) const {
+    return driveC(QStringLiteral("Program Files") +
+                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
+}
+
+QString FlowFixture::desktopHost(const QString& relative) const {
+    return driveC(QStringLiteral("users/") + WinePrefix::userName() + QStringLiteral("/Desktop") +
+                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
+}
+
+QString FlowFixture::programsHost(const QString& relative) const {
+    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
+                  QStringLiteral("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs") +
+                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
+}
+
+void FlowFixture::startInstaller() {
+    auto recording = std::make_unique<RecordingConverter>();
+    converter = recording.get();
+    module = std::make_unique<mdlSetup>(
+        [this](SetupEvents&) {
+            auto fake = std::make_unique<FakeSetupWindow>();
+            window = fake.get();
+            return std::unique_ptr<SetupWindow>(std::move(fake));
+        },
+        std::move(recording), mediumWindows());
+    try {
+        module->Main();
+    } catch (const ProgramEnded& ended) {
+        mainEnded = ended.status();
+    }
+}
+
+int FlowFixture::press(Control control) {
+    try {
+        switch (control) {
+            case Control::cmdNext:
+                module->cmdNext_Click();
+                break;
+            case Control::cmdCancel:
+                module->cmdCancel_Click();
+                break;
+            case Control::cmdFolder:
+                module->cmdFolder_Click();
+                break;
+            case Control::cmdGame:
+                module->cmdGame_Click();
+                break;
+            case Control::cmdHelp:
+                module->cmdHelp_Click();
+                break;
+            case Control::cmdPatch:
+                module->cmdPatch_Click();
+                break;
+            default:
+                ADD_FAILURE() << "not a button: " << controlName(control);
+        }
+    } catch (const ProgramEnded& ended) {
+        return ended.status();
+    }
+    return -1;
+}
+
+int FlowFixture::closeWindow(int* cancel) {
+    int refused = 0;
+    try {
+        module->Form_QueryUnload(refused, 0);
+    } catch (const ProgramEnded& ended) {
+        return ended.status();
+    }
+    if (cancel != nullptr) {
+        *cancel = refused;
+    }
+    return -1;
+}

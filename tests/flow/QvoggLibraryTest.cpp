@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "HostError.h"
+#include "QvoggLibrary.h"
+
+namespace {
+
+// The folder CMake puts the test libraries in, beside the test program.
+QString testLibraryFolder() { return QvoggLibrary::runningProgramFolder(); }
+
+TEST(QvoggLibrary, BindsTheCopyBesideTheProgramAtTheFirstCall) {
+    QvoggLibrary library(testLibraryFolder(), QStringLiteral("libflow-fake-qvogg.so"));
+    EXPECT_EQ(library.OggToWavQv("/nowhere.ogg", 0), 4600);
+    EXPECT_EQ(library.OggToWavQv("/nowhere.ogg", 5), 4605);
+}
+
+TEST(QvoggLibrary, LoadFailuresRaiseHostErrorAtTheCall) {
+    struct Row {
+        const char* name;
+        QString folder;
+        QString library;
+        QString operation;
+    };
+    const Row rows[] = {
+        {"no such library anywhere", testLibraryFolder(), "libflow-no-such-library.so",
+         "LoadLibrary"},
+        {"library without the function", testLibraryFolder(), "libflow-no-export.so",
+         "GetProcAddress"},
+        // Not beside the program: found on the default search path, which
+        // the C library always is on, and it has no OggToWavQv.
+        {"default search path", QString(), "libc.so.6", "GetProcAddress"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QvoggLibrary library(row.folder, row.library);
+        try {
+            library.OggToWavQv("/nowhere.ogg", 0);
+            ADD_FAILURE() << "no error raised";
+        } catch (const HostError& error) {
+            EXPECT_EQ(error.operation(), row.operation);
+            EXPECT_FALSE(error.userText().isEmpty());
+        }
+    }
+}
+
+TEST(QvoggLibrary, RunningProgramFolderHoldsThisTest) {
+    const QString folder = QvoggLibrary::runningProgramFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(QLatin1Char('/')));
+    EXPECT_FALSE(folder.endsWith(QLatin1Char('/')));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include <QFile>
+
+#include "FlowFixture.h"
+#include "clsSetup.h"
+
+namespace {
+
+QString crlf(QString text) { return text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n")); }
+
+class StartUp : public FlowFixture {};
+
+TEST_F(StartUp, ModesChooseTheFolderTheTextAndTheNextStep) {
+    struct Row {
+        const char* name;
+        QString mode;
+        QString recordPath;     // "" writes none
+        QString recordVersion;  // "" writes none
+        bool checkFile;         // present in the remembered folder
+        int16_t step;
+        QString fullPath;
+        QString message;
+    };
+    const QString remembered = QStringLiteral("C:\\Games\\Old\\");
+    const QString fallback = QStringLiteral("C:\\Program Files\\Game\\");
+    const Row rows[] = {
+        {"new install, no record", "new", "", "", false, 1, fallback, "新規\r\n開始"},
+        {"new install ignores a recorded version", "new", remembered, "1.0", true, 1, remembered,
+         "新規\r\n開始"},
+        {"patch over the remembered installation", "patch", remembered, "1.0", true, 2, remembered,
+         "1.0→1.5\r\n\r\nパッチ\r\n開始"},
+        {"patch without the check file", "", remembered, "1.0", false, 1, remembered,
+         "1.0→1.5\r\n\r\nパッチ\r\n開始"},
+        {"capital New is patch mode", "New", remembered, "", true, 2, remembered, "パッチ\r\n開始"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        freshRow();
+        setupKeys["information.mode"] = row.mode;
+        writeSetup();
+        if (!row.recordPath.isEmpty()) {
+            writeRecord("path", row.recordPath);
+        }
+        if (!row.recordVersion.isEmpty()) {
+            writeRecord("version", row.recordVersion);
+        }
+        if (row.checkFile) {
+            writeBytes(driveC("Games/Old/check.dat"), "x");
+        }
+        startInstaller();
+        ASSERT_EQ(mainEnded, -1);
+        const clsSetup& s = module->setup();
+        EXPECT_EQ(s.Step, row.step);
+        EXPECT_EQ(s.FullPath, row.fullPath);
+        EXPECT_TRUE(s.Success);
+        EXPECT_EQ(s.ModeNew, row.mode == "new");
+        EXPECT_EQ(s.OverWrite, row.mode != "new");
+        EXPECT_EQ(window->text(Control::txtMessage), row.message);
+        EXPECT_EQ(window->caption(), QStringLiteral("テストゲーム ver.1.5"));
+        EXPECT_TRUE(window->shown());
+        EXPECT_TRUE(window->isEnabled(Control::cmdNext));
+        EXPECT_TRUE(window->isEnabled(Control::cmdCancel));
+        // The folder screen is skipped with the remembered folder in the box.
+        if (row.step == 2) {
+            EXPECT_EQ(window->text(Control::txtFolder), row.fullPath);
+            EXPECT_TRUE(window->text(Control::lblFolder).startsWith(QStringLiteral("空き容量：")));
+            EXPECT_TRUE(window->text(Control::lblFolder).endsWith(QStringLiteral("MB")));
+        } else {
+            EXPECT_EQ(window->text(Control::txtFolder), QStringLiteral("txtFolder"));
+        }
+        EXPECT_TRUE(QFileInfo(recordHost()).dir().exists());
+    }
+}
+
+TEST_F(StartUp, WelcomeScreenHidesThePanelsAndLinesThemUpWithTheMessage) {
+    writeSetup();
+    startInstaller();
+    const struct {
+        Control control;
+        int left;
+        int top;
+    } places[] = {
+        {Control::picFolder, 1680, 2760},
+        {Control::picProgress, 1680, 2760},
+        {Control::picFinish, 1680, 2400},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(controlName(place.control));
+        EXPECT_FALSE(window->isVisible(place.control));
+        EXPECT_EQ(window->left(place.control), place.left);
+        EXPECT_EQ(window->top(place.control), place.top);
+    }
+    EXPECT_EQ(window->text(Control::lblTitle), QStringLiteral("ようこそ"));
+    EXPECT_EQ(window->text(Control::cmdHelp), QStringLiteral("説明書"));
+    EXPECT_EQ(window->text(Control::cmdNext), QStringLiteral("次へ(&N) >"));
+    EXPECT_EQ(window->text(Control::cmdPatch), QStringLiteral("パッチ確認"));
+    EXPECT_EQ(window->text(Control::cmdCancel), QStringLiteral("キャンセル"));
+    EXPECT_EQ(window->text(Control::chkDesktop), QStringLiteral("デスクトップ"));
+    EXPECT_EQ(window->text(Control::chkProgram), QStringLiteral("スタートメニュー"));
+}
+
+// What the installed and the offered version lead to in patch mode.
+TEST_F(StartUp, VersionDecision) {
+    struct Row {
+        const char* name;
+        QString installed;
+        QString offered;
+        QString limit;
+        QString refusal;  // "" when accepted
+    };
+    const Row rows[] = {
+        {"1.1 equals 1.10 as numbers", "1.1", "1.10", "1.0", "同じ\\nです"},
+        {"1.9 is greater than 1.10", "1.9", "1.10", "1.0", "古い\\nです"},
+        {"lower and at the limit is accepted", "1.0", "1.5", "1.0", ""},
+        {"lower and above the limit is accepted", "1.2", "1.5", "1.0", ""},
+        {"lower than the limit", "0.9", "1.5", "1.0", "限界\\nです"},
+        {"the limit is read only for a lower version", "2.0", "1.5", "", "古い\\nです"},
+        {"an empty limit is no number", "1.0", "1.5", "",
+         "パッチを適用できる最も古いバージョン「」が数値ではないため、バージョンを比べられません"
+         "。"},
+        {"a comma is no decimal point", "1,0", "1.5", "1.0",
+         "インストール済みのバージョン「1,0」が数値ではないため、バージョンを比べられません。"},
+        {"an offered version with letters", "1.0", "1.5b", "1.0",
+         "このセットアップのバージョン「1.5b」が数値ではないため、バージョンを比べられません。"},
+        {"an exponent is no plain decimal", "1.0", "1.5", "1e0",
+         "パッチを適用できる最も古いバージョン「1e0」が数値ではないため、バージョンを比べられません"
+         "。"},
+        {"signs and bare points are numbers", "-1", "+.5", ".25", "限界\\nです"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        freshRow();
+        setupKeys["information.mode"] = "patch";
+        setupKeys["information.version"] = row.offered;
+        setupKeys["information.limitver"] = row.limit;
+        writeSetup();
+        writeRecord("version", row.installed);
+        startInstaller();
+        ASSERT_EQ(mainEnded, -1);
+        const clsSetup& s = module->setup();
+        // The version line is made of the texts as written.
+        const QString line =
+            row.installed + QStringLiteral("→") + row.offered + QStringLiteral("\r\n\r\n");
+        EXPECT_EQ(s.VersionText, line);
+        EXPECT_TRUE(window->shown());
+        if (row.refusal.isEmpty()) {
+            EXPECT_TRUE(s.Success);
+            EXPECT_EQ(s.Step, 1);
+            EXPECT_EQ(window->text(Control::txtMessage), line + QStringLiteral("パッチ\r\n開始"));
+        } else {
+            EXPECT_FALSE(s.Success);
+            EXPECT_EQ(s.Step, 3);
+            EXPECT_EQ(window->text(Control::txtMessage), line + crlf(row.refusal));
+        }
+    }
+}
+
+TEST_F(StartUp, RefusalScreenShowsTheFinishPanelAndTheExistingShortcuts) {
+    setupKeys["information.mode"] = "patch";
+    writeSetup();
+    writeRecord("version", "1.5");
+    writeBytes(desktopHost("ゲーム.desktop"), "[Desktop Entry]\n");
+    startInstaller();
+
+    EXPECT_EQ(module->setup().Step, 3);
+    EXPECT_TRUE(window->isTicked(Control::chkDesktop));
+    EXPECT_FALSE(window->isTicked(Control::chkProgram));
+    EXPECT_TRUE(window->isEnabled(Control::cmdNext));
+    EXPECT_FALSE(window->isEnabled(Control::cmdCancel));
+    EXPECT_EQ(window->text(Control::cmdNext), QStringLiteral("完了(&F)"));
+    EXPECT_EQ(window->text(Control::cmdCancel), QStringLiteral("キャンセル"));
+    EXPECT_EQ(window->text(Control::lblTitle), QStringLiteral("完了"));
+    EXPECT_EQ(window->text(Control::cmdHelp), QStringLiteral("説明書"));
+    EXPECT_EQ(window->text(Control::cmdPatch), QStringLiteral("パッチ確認"));
+    EXPECT_EQ(window->text(Control::chkDesktop), QStringLiteral("デスクトップ"));
+    EXPECT_EQ(window->text(Control::chkProgram), QStringLiteral("スタートメニュー"));
+    EXPECT_TRUE(window->isVisible(Control::picFinish));
+    EXPECT_FALSE(window->isVisible(Control::picFolder));
+    EXPECT_FALSE(window->isVisible(Control::picProgress));
+    EXPECT_EQ(window->left(Control::picFinish), 1680);
+    EXPECT_EQ(window->top(Control::picFinish), 2400);
+    EXPECT_EQ(window->left(Control::picProgress), 1680);
+    EXPECT_EQ(window->top(Control::picProgress), 2760);
+}
+
+}  // namespace
