@@ -15,17 +15,16 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
-#include <memory>
+#include <optional>
 
 #include "HostPath.h"
 #include "InstallReport.h"
-#include "QvoggLibrary.h"
+#include "SetupProgram.h"
 #include "WalkSeam.h"
 #include "WalkThrough.h"
 #include "clsIni.h"
 #include "clsPath.h"
 #include "frmSetup.h"
-#include "mdlSetup.h"
 
 namespace {
 
@@ -74,30 +73,20 @@ int walk(const QString& medium, const QString& pictures) {
                                    ini.Gets("else", "dcsampl")};
 
     WalkSeam seam;
-    frmSetup* window = nullptr;
     // The installer as its program runs it, from the medium's folder: the
     // setup description beside it, and libqvogg.so loaded from there.
-    mdlSetup module(
-        [&](SetupEvents& events) {
-            auto loaded = std::make_unique<frmSetup>();
-            loaded->setEvents(&events);
-            loaded->setModalSeam(&seam);
-            window = loaded.get();
-            return std::unique_ptr<SetupWindow>(std::move(loaded));
-        },
-        std::make_unique<QvoggLibrary>(medium), *installerFolder);
-    try {
-        module.Main();
-    } catch (const ProgramEnded& ended) {
-        QTextStream(stdout) << "walk: the installer ended at start-up with status "
-                            << ended.status() << '\n';
-        return 1;
-    }
-    if (window == nullptr) {
+    SetupProgram::Options options;
+    options.installerFolder = *installerFolder;
+    options.libraryFolder = medium;
+    options.onWindowLoaded = [&seam](frmSetup& window) { window.setModalSeam(&seam); };
+    SetupProgram program(options);
+    if (const std::optional<int> ended = program.start()) {
+        QTextStream(stdout) << "walk: the installer ended at start-up with status " << *ended
+                            << '\n';
         return 1;
     }
 
-    WalkThrough walkThrough(*window, seam, pictures, texts);
+    WalkThrough walkThrough(program.window(), seam, pictures, texts);
     const bool complete = walkThrough.run();
     waitForGamePicture();
 
