@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+// What an install from a medium left in the prefix, found the way the
+// installer finds it: the setup description of the medium names the game
+// folder and the shortcut, the special folders of the prefix locate the
+// install record and the shortcuts, and the record's path the install folder.
+class InstallReport {
+public:
+    // mediumFolder: the host folder that holds qvsetup.ini.
+    explicit InstallReport(QString mediumFolder);
+
+    // Writes the report: the install record, the install folder as a tree with
+    // each entry's permissions and size, and the two shortcut files with their
+    // contents. False when no install record was found.
+    bool print(QTextStream& out) const;
+
+private:
+    QString m_mediumFolder;
+};
