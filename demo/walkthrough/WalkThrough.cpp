@@ -7,7 +7,9 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
+#include "ModalSeam.h"
 #include "WalkSeam.h"
 #include "frmSetup.h"
 
@@ -60,18 +62,17 @@ bool WalkThrough::snap(const QString& name) {
     const QString path = m_folder + QLatin1Char('/') + name + QLatin1String(".png");
     QString error;
     if (!m_window.saveScreenshot(path, &error)) {
-        out() << "walk: " << error << '\n';
+        out() << "walk: " << error << Qt::endl;
         return false;
     }
     m_pictures << path;
-    out() << "walk: " << name << " -> " << path << '\n';
-    out().flush();
+    out() << "walk: " << name << " -> " << path << Qt::endl;
     return true;
 }
 
 void WalkThrough::click(Control control) {
-    out() << "walk: pressing " << controlName(control) << " (" << m_window.text(control) << ")\n";
-    out().flush();
+    out() << "walk: pressing " << controlName(control) << " (" << m_window.text(control) << ")"
+          << Qt::endl;
     static_cast<QAbstractButton*>(m_window.widget(control))->click();
 }
 
@@ -102,47 +103,86 @@ void WalkThrough::watchProgress() {
     }
 }
 
-bool WalkThrough::run() {
+WalkThrough::Outcome WalkThrough::endStatus(const char* what) {
+    const std::optional<int> status = m_seam.endStatus();
+    if (!status) {
+        out() << "walk: the installer did not end after " << what << Qt::endl;
+        return Outcome::failed;
+    }
+    out() << "walk: the installer ended with status " << *status << Qt::endl;
+    return *status == 0 ? Outcome::installed : Outcome::failed;
+}
+
+// The refusal screen (a patch whose versions do not fit the installation):
+// its text is what the distributor needs to see; its finish button ends the
+// run as a user would.
+WalkThrough::Outcome WalkThrough::leaveRefusal() {
+    out() << "walk: the installer refused to install; its message:" << Qt::endl;
+    for (const QString& line : displayLines(m_window.text(Control::txtMessage)).split('\n')) {
+        out() << "        " << line << Qt::endl;
+    }
+    snap(QStringLiteral("1-refusal"));
+    click(Control::cmdNext);
+    const Outcome ended = endStatus("its finish button");
+    return ended == Outcome::installed ? Outcome::refused : ended;
+}
+
+WalkThrough::Outcome WalkThrough::run() {
     if (!waitForWindow()) {
-        out() << "walk: the installer's window did not appear\n";
-        return false;
+        out() << "walk: the installer's window did not appear" << Qt::endl;
+        return Outcome::failed;
+    }
+    if (onScreen(Control::picFinish)) {
+        return leaveRefusal();
     }
     if (!snap(QStringLiteral("1-welcome"))) {
-        return false;
+        return Outcome::failed;
     }
 
-    click(Control::cmdNext);
-    if (!onScreen(Control::picFolder)) {
-        out() << "walk: Next on the welcome screen did not show the folder screen\n";
-        return false;
-    }
-    out() << "walk: install folder " << m_window.text(Control::txtFolder) << " ("
-          << m_window.text(Control::lblFolder) << ")\n";
-    snap(QStringLiteral("2-folder"));
-
+    // The install step runs inside a press of Next: the folder screen's, or
+    // the welcome screen's when a patch finds the installation and skips the
+    // folder screen. The watch pictures its progress either way.
     m_watch = new QTimer(this);
     m_watch->setInterval(0);
     connect(m_watch, &QTimer::timeout, this, [this] { watchProgress(); });
     m_watch->start();
     click(Control::cmdNext);
+    if (onScreen(Control::picFolder)) {
+        out() << "walk: install folder " << m_window.text(Control::txtFolder) << " ("
+              << m_window.text(Control::lblFolder) << ")" << Qt::endl;
+        snap(QStringLiteral("2-folder"));
+        click(Control::cmdNext);
+        if (onScreen(Control::picFolder)) {
+            m_watch->stop();
+            out() << "walk: Next on the folder screen stayed there (see the message above)"
+                  << Qt::endl;
+            return Outcome::failed;
+        }
+    } else if (!m_window.hasEnded()) {
+        out() << "walk: no folder screen: a patch over the installation in "
+              << m_window.text(Control::txtFolder) << Qt::endl;
+    }
     m_watch->stop();
+    if (m_window.hasEnded()) {
+        return endStatus("Next");
+    }
     if (!m_copySaved) {
-        out() << "walk: the copy showed no progress to picture\n";
+        out() << "walk: the copy showed no progress to picture" << Qt::endl;
     }
     if (!m_musicSaved && m_lastMusic.isNull()) {
-        out() << "walk: no music needed converting (every copy was there already)\n";
+        out() << "walk: no music needed converting (every copy was there already)" << Qt::endl;
     }
     if (!m_musicSaved && !m_lastMusic.isNull()) {
         // No reduced copy was made at half way: keep the music pass as it was.
         const QString path = m_folder + QLatin1String("/4-install-music.png");
         if (m_lastMusic.save(path, "PNG")) {
             m_pictures << path;
-            out() << "walk: 4-install-music -> " << path << '\n';
+            out() << "walk: 4-install-music -> " << path << Qt::endl;
         }
     }
     if (!onScreen(Control::picFinish)) {
-        out() << "walk: the install step did not reach the finish screen\n";
-        return false;
+        out() << "walk: the install step did not reach the finish screen" << Qt::endl;
+        return Outcome::failed;
     }
 
     for (Control box : {Control::chkDesktop, Control::chkProgram}) {
@@ -153,8 +193,15 @@ bool WalkThrough::run() {
     snap(QStringLiteral("5-finish"));
 
     click(Control::cmdGame);
-    const int status = m_seam.endStatus().value_or(-1);
-    out() << "walk: the installer ended with status " << status << '\n';
-    out().flush();
-    return status == 0;
+    if (!m_window.hasEnded()) {
+        // The game could not be started (its message is above); the
+        // installer stays on the finish screen. Finish as a user would, so
+        // that the report shows a complete install, but the walk has failed.
+        out() << "walk: the game did not start; pressing " << controlName(Control::cmdNext) << " ("
+              << m_window.text(Control::cmdNext) << ") to finish" << Qt::endl;
+        click(Control::cmdNext);
+        endStatus("its finish button");
+        return Outcome::failed;
+    }
+    return endStatus("the Game button");
 }

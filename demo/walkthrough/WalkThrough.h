@@ -12,10 +12,12 @@ class QTimer;
 class WalkSeam;
 
 // Walks the installer's window through every screen as a user would: Next on
-// the welcome screen, Next on the folder screen (the offered folder), both
-// shortcut boxes ticked on the finish screen, then the Game button. Saves a
-// picture of each screen, one of the install while the game tree is copied and
-// one while the music is converted, into the pictures folder.
+// the welcome screen, Next on the folder screen (the offered folder; a patch
+// over an installation that is found skips it), both shortcut boxes ticked on
+// the finish screen, then the Game button. Saves a picture of each screen, one
+// of the install while the game tree is copied and one while the music is
+// converted, into the pictures folder. A refusal screen at start-up is
+// pictured, its text printed, and left with its finish button.
 class WalkThrough : public QObject {
 public:
     struct Texts {
@@ -24,12 +26,17 @@ public:
         QString reducingStage;  // else.dcsampl
     };
 
+    enum class Outcome {
+        installed,  // every screen reached, the game started, status 0
+        refused,    // the installer showed its refusal screen and ended
+        failed,     // the walk could not go on, or the installer did not end well
+    };
+
     WalkThrough(frmSetup& window, WalkSeam& seam, QString picturesFolder, Texts texts);
 
     // Runs the whole walk; returns when the installer has ended or the walk
-    // could not go on. True when every screen was reached and the installer
-    // ended with status 0.
-    bool run();
+    // could not go on.
+    Outcome run();
 
     const QStringList& pictures() const { return m_pictures; }
 
@@ -39,6 +46,8 @@ private:
     void click(Control control);
     void watchProgress();
     bool onScreen(Control control) const;
+    Outcome leaveRefusal();
+    Outcome endStatus(const char* what);
 
     frmSetup& m_window;
     WalkSeam& m_seam;

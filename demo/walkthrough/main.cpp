@@ -6,6 +6,9 @@
 //                                      reports what was installed
 //   demo-walkthrough --report MEDIUM   only reports what was installed
 //
+// Exit status of a walk: 0 installed and the game started, 3 the installer
+// refused to install (a patch whose versions do not fit), 1 anything else.
+//
 // The installer is the real one, window and flow, in this process; only its
 // message boxes and its end go through WalkSeam. Installs into the prefix that
 // WINEPREFIX names, as the installer does.
@@ -27,6 +30,8 @@
 #include "frmSetup.h"
 
 namespace {
+
+constexpr int kRefused = 3;
 
 int usage() {
     QTextStream(stderr) << "usage: demo-walkthrough MEDIUM PICTURES\n"
@@ -87,8 +92,10 @@ int walk(const QString& medium, const QString& pictures) {
     }
 
     WalkThrough walkThrough(program.window(), seam, pictures, texts);
-    const bool complete = walkThrough.run();
-    waitForGamePicture();
+    const WalkThrough::Outcome outcome = walkThrough.run();
+    if (outcome == WalkThrough::Outcome::installed) {
+        waitForGamePicture();
+    }
 
     QTextStream out(stdout);
     out << "\nPictures of the screens, in " << pictures << ":\n";
@@ -97,7 +104,10 @@ int walk(const QString& medium, const QString& pictures) {
     }
     out.flush();
     const int reported = report(medium);
-    return complete && reported == 0 ? 0 : 1;
+    if (outcome == WalkThrough::Outcome::refused) {
+        return kRefused;
+    }
+    return outcome == WalkThrough::Outcome::installed && reported == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "TempFolder.h"
@@ -19,41 +21,86 @@ bool readOnly(const fs::path& path) {
     return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-}  // namespace
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
-// The demo medium installed by the walk-through, as the run command does it:
-// every screen reached and pictured, the game started by the Game button, and
-// what the demo sets out to show is in the prefix.
-TEST(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
-    const fs::path root = makeTempFolder("demo-walk");
-    const fs::path medium = root / "medium";
-    const fs::path pictures = root / "pictures";
-    const fs::path prefix = root / "prefix";
-    fs::copy(QV_DEMO_STAGE, medium, fs::copy_options::recursive);
-    fs::copy_file(QV_QVOGG_LIBRARY, medium / "libqvogg.so");
+void replaceLine(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find("\n" + from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at + 1, from.size(), to);
+}
 
-    // A prefix with folders of its own for the desktop and the documents.
-    const std::string user = getpwuid(geteuid()) ? getpwuid(geteuid())->pw_name : "user";
-    const fs::path users = prefix / "drive_c" / "users" / user;
-    const fs::path programs = users / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
-    for (const fs::path& folder : {prefix / "dosdevices", prefix / "drive_c" / "Program Files",
-                                   users / "Desktop", users / "Documents", programs}) {
-        fs::create_directories(folder);
-    }
-    fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
-    fs::create_directory_symlink("/", prefix / "dosdevices" / "z:");
-
-    const std::string command = "WINEPREFIX='" + prefix.string() + "' QV_DEMO_SNAPSHOT='" +
-                                (pictures / "6-game.png").string() + "' '" QV_WALKTHROUGH "' '" +
-                                medium.string() + "' '" + pictures.string() + "' 2>&1";
+struct Walk {
+    int status;
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    ASSERT_EQ(status, 0) << output;
+};
+
+// The demo medium laid out in a folder of the test's own, and a prefix with
+// folders of its own for the desktop and the documents, as the run command
+// makes it.
+class DemoWalkThrough : public testing::Test {
+protected:
+    void SetUp() override {
+        m_root = makeTempFolder("demo-walk");
+        m_medium = m_root / "medium";
+        m_prefix = m_root / "prefix";
+        fs::copy(QV_DEMO_STAGE, m_medium, fs::copy_options::recursive);
+        fs::copy_file(QV_QVOGG_LIBRARY, m_medium / "libqvogg.so");
+
+        const std::string user = getpwuid(geteuid()) ? getpwuid(geteuid())->pw_name : "user";
+        m_users = m_prefix / "drive_c" / "users" / user;
+        m_programs = m_users / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+        for (const fs::path& folder :
+             {m_prefix / "dosdevices", m_prefix / "drive_c" / "Program Files", m_users / "Desktop",
+              m_users / "Documents", m_programs}) {
+            fs::create_directories(folder);
+        }
+        fs::create_directory_symlink("../drive_c", m_prefix / "dosdevices" / "c:");
+        fs::create_directory_symlink("/", m_prefix / "dosdevices" / "z:");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(m_root, fs::perms::owner_all, ignored);
+        for (auto it = fs::recursive_directory_iterator(m_root, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(m_root, ignored);
+    }
+
+    // The walk-through on a medium. The demo game that the Game button
+    // starts saves a picture of its window and ends, as in the run command;
+    // left running, it would hold the output open.
+    Walk walk(const fs::path& medium, const fs::path& pictures) const {
+        const std::string command = "WINEPREFIX='" + m_prefix.string() + "' QV_DEMO_SNAPSHOT='" +
+                                    (pictures / "6-game.png").string() +
+                                    "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" +
+                                    pictures.string() + "' 2>&1";
+        Walk result{-1, ""};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return result;
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+            result.output.append(buffer.data(), n);
+        }
+        const int status = pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    fs::path m_root, m_medium, m_prefix, m_users, m_programs;
+};
+
+// Every screen reached and pictured, the game started by the Game button, and
+// what the demo sets out to show is in the prefix.
+TEST_F(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
+    const fs::path pictures = m_root / "pictures";
+    const Walk result = walk(m_medium, pictures);
+    ASSERT_EQ(result.status, 0) << result.output;
 
     for (const char* picture : {"1-welcome.png", "2-folder.png", "3-install-copy.png",
                                 "4-install-music.png", "5-finish.png", "6-game.png"}) {
@@ -61,7 +108,7 @@ TEST(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
         EXPECT_GT(fs::file_size(pictures / picture), 1000u);
     }
 
-    const fs::path game = prefix / "drive_c" / "Program Files" / "Ruritama";
+    const fs::path game = m_prefix / "drive_c" / "Program Files" / "Ruritama";
     const fs::path music = game / "music";
     for (const char* copy : {"Wav-Title.wav", "Midi-Title.wav", "Wav-Field.wav", "Midi-Field.wav",
                              "Wav-Town.wav", "Midi-Town.wav", "Wav-Battle.wav"}) {
@@ -76,12 +123,44 @@ TEST(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
     EXPECT_FALSE(readOnly(game / "save" / "limit.dat"));
     EXPECT_TRUE(fs::is_regular_file(game / "manual.html"));
     EXPECT_TRUE(fs::is_regular_file(game / "docs" / "はじめに.txt"));
-    EXPECT_TRUE(fs::is_regular_file(users / "Desktop" / "瑠璃玉の迷宮.desktop"));
-    EXPECT_TRUE(fs::is_regular_file(programs / "瑠璃玉の迷宮.desktop"));
-    EXPECT_TRUE(fs::is_regular_file(users / "Documents" / "Ruritama" / "rpgsetup.ini"));
+    EXPECT_TRUE(fs::is_regular_file(m_users / "Desktop" / "瑠璃玉の迷宮.desktop"));
+    EXPECT_TRUE(fs::is_regular_file(m_programs / "瑠璃玉の迷宮.desktop"));
+    EXPECT_TRUE(fs::is_regular_file(m_users / "Documents" / "Ruritama" / "rpgsetup.ini"));
     // The game, started by the Game button, found the converted music.
-    EXPECT_NE(output.find("演奏できる曲: WAV 7 曲、MIDI 1 曲"), std::string::npos) << output;
-
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    EXPECT_NE(result.output.find("演奏できる曲: WAV 7 曲、MIDI 1 曲"), std::string::npos)
+        << result.output;
 }
+
+// A patch medium over the installed demo: the installation is found, so the
+// folder screen is skipped and the walk still reaches the finish screen; the
+// same patch a second time is refused, and the walk says so by its status.
+TEST_F(DemoWalkThrough, WalksAPatchAndReportsARefusal) {
+    ASSERT_EQ(walk(m_medium, m_root / "pictures-install").status, 0);
+
+    const fs::path patch = m_root / "patch";
+    fs::copy(m_medium, patch, fs::copy_options::recursive);
+    std::string ini = readFile(patch / "qvsetup.ini");
+    replaceLine(ini, "mode=new", "mode=patch");
+    replaceLine(ini, "version=1.00", "version=1.10");
+    fs::permissions(patch / "qvsetup.ini", fs::perms::owner_write, fs::perm_options::add);
+    std::ofstream(patch / "qvsetup.ini", std::ios::binary | std::ios::trunc) << ini;
+
+    const fs::path patched = m_root / "pictures-patch";
+    const Walk first = walk(patch, patched);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("no folder screen"), std::string::npos) << first.output;
+    EXPECT_FALSE(fs::exists(patched / "2-folder.png"));
+    EXPECT_TRUE(fs::exists(patched / "5-finish.png"));
+    EXPECT_NE(readFile(m_users / "Documents" / "Ruritama" / "rpgsetup.ini").find("version=1.10"),
+              std::string::npos);
+
+    const fs::path refused = m_root / "pictures-refused";
+    const Walk second = walk(patch, refused);
+    EXPECT_EQ(second.status, 3) << second.output;
+    EXPECT_NE(second.output.find("refused to install"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("1.10→1.10"), std::string::npos) << second.output;
+    EXPECT_GT(fs::file_size(refused / "1-refusal.png"), 1000u);
+    EXPECT_FALSE(fs::exists(refused / "1-welcome.png"));
+}
+
+}  // namespace
