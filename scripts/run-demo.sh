@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds everything, lays out the demo medium and runs the installer on it.
+# Builds everything, lays out the demo medium (build/demo-medium) and runs
+# the installer on it with scripts/try-medium.sh.
 #
 #   scripts/run-demo.sh [--walk] [--prefix DIR] [--keep] [build-folder]
 #
 # With a display the real installer window opens on the demo medium. Without
 # one (or with --walk) the same installer runs on a virtual X server (Xvfb)
-# and an automated run walks through every screen, saving a picture of each,
-# then prints where the pictures are and what was installed.
+# and an automated run walks through every screen, saving a picture of each
+# into build/demo-pictures, then prints where the pictures are and what was
+# installed.
 #
 # The game is installed into a Windows-style prefix of the run's own,
 # build/demo-prefix, made fresh for each run (--keep keeps the one from the
@@ -31,7 +33,7 @@ while [ $# -gt 0 ]; do
             ;;
         --prefix=*) prefix=${1#--prefix=} ;;
         -h | --help)
-            sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+            awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
             exit 0
             ;;
         -*) echo "run-demo: unknown option $1" >&2; exit 2 ;;
@@ -50,54 +52,20 @@ jobs=$(nproc)
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" --target ship-demo demo-walkthrough
 
-medium=$build/demo-medium
-pictures=$build/demo-pictures
-own_prefix=0
-if [ -z "$prefix" ]; then
-    prefix=$build/demo-prefix
-    own_prefix=1
-fi
-case "$prefix" in
-    /*) ;;
-    *) prefix=$PWD/$prefix ;;
-esac
-
-# A prefix of the run's own gets real folders for the desktop and the
-# documents, so the shortcuts and the install record stay inside it (a prefix
-# that the installer makes by itself links them to the user's own folders).
-if [ $own_prefix -eq 1 ]; then
-    if [ $keep -eq 0 ] && [ -e "$prefix" ]; then
-        chmod -R u+w "$prefix"
-        rm -rf "$prefix"
-    fi
-    user=$(id -un)
-    users=$prefix/drive_c/users/$user
-    mkdir -p "$prefix/dosdevices" "$prefix/drive_c/Program Files" \
-        "$users/Desktop" "$users/Documents" \
-        "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
-    ln -sfn ../drive_c "$prefix/dosdevices/c:"
-    ln -sfn / "$prefix/dosdevices/z:"
-fi
-export WINEPREFIX=$prefix
-
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    export XDG_RUNTIME_DIR=$build/demo-runtime
-    mkdir -p "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
+# The game that the Game button starts saves a picture of its window and
+# ends, when the run is walked without a display.
+walks=0
+if [ $walk -eq 1 ] || { [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; }; then
+    walks=1
+    export QV_DEMO_SNAPSHOT=$build/demo-pictures/6-game.png
 fi
 
-if [ $walk -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-    echo "run-demo: starting the installer on $medium (prefix $prefix)"
-    status=0
-    "$medium/qvsetup" || status=$?
-    "$build/bin/demo-walkthrough" --report "$medium" || true
-    exit $status
+try=(bash "$top/scripts/try-medium.sh" --bin "$build/bin" --pictures "$build/demo-pictures")
+[ $walks -eq 1 ] && try+=(--walk)
+[ $keep -eq 1 ] && try+=(--keep)
+if [ -n "$prefix" ]; then
+    try+=(--prefix "$prefix")
+else
+    try+=(--scratch "$build/demo-prefix")
 fi
-
-rm -rf "$pictures"
-mkdir -p "$pictures"
-echo "run-demo: no display; walking through the installer on Xvfb (prefix $prefix)"
-# The game that the Game button starts saves a picture of its window and ends.
-export QV_DEMO_SNAPSHOT=$pictures/6-game.png
-export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/demo-walkthrough" "$medium" "$pictures"
+exec "${try[@]}" "$build/demo-medium"
