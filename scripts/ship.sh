@@ -177,19 +177,79 @@ if [ -n "$help_value" ]; then
     help=$(host_relative information.help "$help_value")
     help=$(resolve_case "$source" "$help")
     [ -n "$help" ] && [ -f "$source/$help" ] || die "the help file \"$help_value\" (information.help) is not in $source"
-    case "$help/" in
-        "$folder"/*) help="" ;; # inside the game folder: shipped with it
-    esac
+    # The installer copies the help file to the same name under the install
+    # folder, which holds what the game folder holds: a folder in the help
+    # file's name must be one of the game folder's, or the copy fails and the
+    # installer stops.
+    help_dir=$(dirname "$help")
+    if [ "$help_dir" != "." ] && [ -z "$(resolve_case "$source/$folder" "$help_dir")" ]; then
+        die "the help file \"$help_value\" (information.help) would be copied to ${help_value%\\*}\\ in the install folder, which the game folder $folder has no folder for: the installer would stop there. Put the help file beside qvsetup.ini, or add the folder to the game folder"
+    fi
 else
     warn "$ini names no help file (information.help); the Help button will have nothing to open"
+fi
+
+# A file of the installation, relative to the install folder, as it is in the
+# game folder; empty when the game folder does not have it.
+in_game() {
+    local value=$1
+    case "$value" in
+        [A-Za-z]:* | \\*) return 0 ;;
+    esac
+    resolve_case "$source/$folder" "${value//\\//}"
+}
+
+version_value=$(ini_value information version)
+limit_value=$(ini_value information limitver)
+decimal='^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)$'
+if ! [[ $version_value =~ $decimal ]]; then
+    warn "information.version \"$version_value\" is not a decimal number (1.00); a patch cannot compare it and refuses to install"
 fi
 
 if [ "$mode_value" = "new" ]; then
     if [ -z "$exe_value" ]; then
         warn "$ini names no game program (information.exe)"
-    elif [ -z "$(resolve_case "$source/$folder" "$(host_relative information.exe "$exe_value")")" ]; then
+    elif [ -z "$(in_game "$exe_value")" ]; then
         warn "the game program $exe_value (information.exe) is not in the game folder $folder"
     fi
+    check_value=$(ini_value information check)
+    if [ -n "$check_value" ] && [ -z "$(in_game "$check_value")" ]; then
+        warn "the check file $check_value (information.check) is not in the game folder $folder: nothing marks the installation, so a later patch asks for the folder"
+    fi
+    lmt_value=$(ini_value information lmt)
+    if [ -n "$lmt_value" ] && [ -z "$(in_game "$lmt_value")" ]; then
+        warn "the file $lmt_value (information.lmt) is not in the game folder $folder: there is nothing to make writable"
+    fi
+
+elif [ "${mode_value,,}" = "new" ]; then
+    warn "information.mode is \"$mode_value\": only \"new\" in small letters installs afresh; this medium is a patch"
+fi
+if [ "$mode_value" != "new" ] && ! [[ $limit_value =~ $decimal ]]; then
+    warn "information.limitver \"$limit_value\" is not a decimal number (1.00); this patch refuses to install over any older version"
+fi
+
+# The music: only files directly in the music folder are converted, and only
+# those that are Ogg Vorbis. A patch may bring no music folder of its own.
+music_value=$(ini_value information music)
+music_dir=$folder
+if [ -n "$music_value" ]; then
+    music_rel=$(in_game "$music_value")
+    music_dir=${music_rel:+$folder/$music_rel}
+fi
+if [ -z "$music_dir" ] || [ ! -d "$source/$music_dir" ]; then
+    if [ "$mode_value" = "new" ]; then
+        warn "the music folder $music_value (information.music) is not in the game folder $folder: no music will be converted"
+    fi
+else
+    while IFS= read -r -d '' tune; do
+        name=${tune#"$source/"}
+        signature=$(head -c 64 "$tune" | LC_ALL=C tr -c 'A-Za-z' '.')
+        if [ "$(dirname "$tune")" != "$source/$music_dir" ]; then
+            warn "$name is in a folder below the music folder: the installer converts only the files directly in $music_dir"
+        elif [[ $signature != OggS*vorbis* ]]; then
+            warn "$name is not an Ogg Vorbis file: the installer cannot convert it and lists it at the end of the install"
+        fi
+    done < <(find "$source/$music_dir" -type f -iname '*.ogg' -print0 | LC_ALL=C sort -z)
 fi
 
 # --- the programs --------------------------------------------------------------
@@ -287,3 +347,12 @@ echo "ship: laid out $dest"
         fi
     done
 )
+title_value=$(ini_value information title)
+if [ "$mode_value" = "new" ]; then
+    echo "ship: a new install of $title_value ver.$version_value into C:\\Program Files\\$folder_value\\ (the player can pick another folder)"
+else
+    echo "ship: a patch of $title_value to ver.$version_value, over an installed version from $limit_value up"
+fi
+try=$top/scripts/try-medium.sh
+[ "$PWD" = "$top" ] && try=scripts/try-medium.sh
+echo "ship: try it in a throwaway prefix: $try $dest"

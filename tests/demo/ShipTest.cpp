@@ -31,7 +31,7 @@ std::string readFile(const fs::path& path) {
 
 std::string iniWith(const std::string& information, const std::string& title = kGameCp932) {
     return "; " + kGameCp932 + "\r\n[Information]\r\n" + information + "title=" + title +
-           "\r\nmode=new\r\n[else]\r\nfolder=Other\r\n";
+           "\r\nmode=new\r\nversion=1.00\r\n[else]\r\nfolder=Other\r\n";
 }
 
 struct Result {
@@ -160,6 +160,20 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
          [](const fs::path& s, const fs::path&) { fs::remove_all(s / "Game"); }, "is not in"},
         {"help file missing",
          [](const fs::path& s, const fs::path&) { fs::remove(s / "manual.html"); }, "help file"},
+        // The help file is copied to its own name under the install folder,
+        // where only the game folder's folders exist.
+        {"help file in a folder the game folder lacks",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "docs" / "manual.html", "<p>manual</p>");
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nhelp=docs\\manual.html\r\n"));
+         },
+         "has no folder for"},
+        {"help file inside the game folder",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "Game" / "manual.html", "<p>manual</p>");
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nhelp=Game\\manual.html\r\n"));
+         },
+         "has no folder for"},
         {"no installer built",
          [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup"); }, "no qvsetup"},
     };
@@ -174,6 +188,62 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
         EXPECT_FALSE(fs::exists(m_dest));
         if (fs::exists(m_dest.parent_path())) {
             EXPECT_FALSE(leftovers());
+        }
+    }
+}
+
+// What the installer would silently get wrong is laid out all the same, with
+// a warning that names it; a sound medium gets none.
+TEST_F(ShipTest, WarnsOfWhatTheInstallerWouldNotDoAsMeant) {
+    // The start of an Ogg Vorbis file: the page mark, then the identification
+    // packet.
+    const std::string ogg = std::string("OggS\0\x02", 6) + std::string(20, '\0') +
+                            std::string("\x01\x1e\x01vorbis", 9) + std::string(30, '\0');
+    struct Row {
+        const char* name;
+        std::string information;
+        std::function<void(const fs::path& game)> files;
+        const char* warning;  // null: no warning at all
+    };
+    const Row rows[] = {
+        {"sound medium",
+         "folder=Game\r\nexe=game.exe\r\nmusic=music\r\ncheck=ro.dat\r\nhelp=sub\\manual.html\r\n",
+         [&](const fs::path& g) {
+             writeFile(g / "music" / "Wav-Title.ogg", ogg);
+             writeFile(g / "music" / "Wav-Loud.OGG", ogg);
+             writeFile(g.parent_path() / "sub" / "manual.html", "<p>manual</p>");
+         },
+         nullptr},
+        {"music below the music folder", "folder=Game\r\nmusic=music\r\n",
+         [&](const fs::path& g) { writeFile(g / "music" / "more" / "Wav-Extra.ogg", ogg); },
+         "Game/music/more/Wav-Extra.ogg is in a folder below the music folder"},
+        {"music that is no Ogg Vorbis", "folder=Game\r\nmusic=music\r\n",
+         [](const fs::path& g) { writeFile(g / "music" / "Wav-Title.ogg", "RIFF....WAVEfmt "); },
+         "Game/music/Wav-Title.ogg is not an Ogg Vorbis file"},
+        {"music folder missing", "folder=Game\r\nmusic=sounds\r\n", [](const fs::path&) {},
+         "no music will be converted"},
+        {"check file missing", "folder=Game\r\ncheck=system\\install.chk\r\n",
+         [](const fs::path&) {}, "information.check"},
+        {"lmt file missing", "folder=Game\r\nlmt=save\\limit.dat\r\n", [](const fs::path&) {},
+         "information.lmt"},
+        {"mode in capitals", "folder=Game\r\nmode=New\r\n", [](const fs::path&) {},
+         "this medium is a patch"},
+        {"version that is no number", "folder=Game\r\nversion=v2\r\n", [](const fs::path&) {},
+         "information.version \"v2\" is not a decimal number"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        writeFile(m_source / "qvsetup.ini", iniWith(row.information));
+        row.files(m_source / "Game");
+        const Result result = ship();
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_TRUE(fs::exists(m_dest / "qvsetup.ini"));
+        if (row.warning == nullptr) {
+            EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
+        } else {
+            EXPECT_NE(result.output.find(row.warning), std::string::npos) << result.output;
         }
     }
 }
