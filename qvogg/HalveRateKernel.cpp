@@ -25,20 +25,19 @@ using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using IntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t))));
 using Short4 = int16_t __attribute__((vector_size(4 * sizeof(int16_t))));
 using Short8 = int16_t __attribute__((vector_size(8 * sizeof(int16_t))));
-// The same vectors at any address of their element type (the PCM lies at an
-// even offset of the image, staging at any double).
-using LooseVec = double
-    __attribute__((vector_size(kLanes * sizeof(double)), aligned(alignof(double)), may_alias));
-using LooseShort4 =
-    int16_t __attribute__((vector_size(4 * sizeof(int16_t)), aligned(alignof(int16_t)), may_alias));
-using LooseShort8 =
-    int16_t __attribute__((vector_size(8 * sizeof(int16_t)), aligned(alignof(int16_t)), may_alias));
-using LooseIntVec = int32_t
-    __attribute__((vector_size(kLanes * sizeof(int32_t)), aligned(alignof(int16_t)), may_alias));
-using LooseIntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t)),
-                                               aligned(alignof(int16_t)), may_alias));
+// Vectors are read from and written to memory with memcpy: the PCM lies at
+// an even offset of the image and staged pairs at any double, and memcpy is
+// the portable way to say so (it compiles to unaligned vector moves). Taking
+// the vector by reference keeps vector types out of call interfaces.
+template <class Vector>
+inline __attribute__((always_inline)) void loadInto(Vector& v, const void* from) {
+    std::memcpy(&v, from, sizeof v);
+}
 
-#define QVOGG_AT(Type, at) (*reinterpret_cast<Type*>(at))
+template <class Vector>
+inline __attribute__((always_inline)) void storeFrom(void* to, const Vector& v) {
+    std::memcpy(to, &v, sizeof v);
+}
 
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
@@ -70,39 +69,46 @@ struct Staging {
     alignas(32) double odd[kStagedPairs];
 };
 
-// Four outputs of one channel for each of kChains (channel, vector) pairs,
-// from the staged pairs at e[i] and o[i]. Tap t of output k reads frame
-// 2k-4+t: even taps from the even frames, odd taps from the odd ones,
-// starting two pairs back. The chains are independent and interleaved, so
-// that the processor overlaps their additions.
+// The outputs of kVectors vectors of four frames, from vector v on, for each
+// of kChannels channels staged in st[0] to st[kChannels - 1]: q[i] holds
+// channel i % kChannels of vector v + i / kChannels. Tap t of output k reads
+// frame 2k-4+t: even taps from the even frames, odd taps from the odd ones,
+// starting two pairs back. The chains of additions are independent and
+// interleaved, so that the processor overlaps them.
 //
 // Each lane sums its ten products in increasing tap order with separate
 // multiply and add (this file is compiled without contraction into fused
 // multiply-add), then divides and truncates, exactly as a scalar loop would.
 // The quotient lies between the window's smallest and largest sample, so it
 // fits 16 bits.
-template <int kChains>
-inline __attribute__((always_inline)) void filterChains(const double* const (&e)[kChains],
-                                                        const double* const (&o)[kChains],
-                                                        const double* weightSums[kChains],
-                                                        IntVec (&q)[kChains]) {
+template <int kChannels, int kVectors>
+inline __attribute__((always_inline)) void filterVectors(const Staging* st,
+                                                         const double* weightSums, int64_t v,
+                                                         IntVec (&q)[kChannels * kVectors]) {
+    constexpr int kChains = kChannels * kVectors;
     Vec s[kChains];
 #pragma GCC unroll 8
     for (int i = 0; i < kChains; ++i) {
-        s[i] = kHalveRateWeights[0] * QVOGG_AT(const LooseVec, e[i]);
+        Vec x;
+        loadInto(x, st[i % kChannels].even + (v + i / kChannels) * kLanes);
+        s[i] = kHalveRateWeights[0] * x;
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 9
     for (int t = 1; t < 10; ++t) {
-        // Tap t: pair t / 2 of the window, even or odd frame by t's parity.
+        // Tap t: pair t / 2 of the window, the even or odd frame by t's parity.
 #pragma GCC unroll 8
         for (int i = 0; i < kChains; ++i) {
-            const double* from = (t % 2 == 0 ? e[i] : o[i]) + t / 2;
-            s[i] = s[i] + kHalveRateWeights[t] * QVOGG_AT(const LooseVec, from);
+            const Staging& from = st[i % kChannels];
+            Vec x;
+            loadInto(x, (t % 2 == 0 ? from.even : from.odd) + (v + i / kChannels) * kLanes + t / 2);
+            s[i] = s[i] + kHalveRateWeights[t] * x;
         }
     }
 #pragma GCC unroll 8
     for (int i = 0; i < kChains; ++i) {
-        q[i] = __builtin_convertvector(s[i] / QVOGG_AT(const LooseVec, weightSums[i]), IntVec);
+        Vec w;
+        loadInto(w, weightSums + (v + i / kChannels) * kLanes);
+        q[i] = __builtin_convertvector(s[i] / w, IntVec);
     }
 }
 
@@ -113,11 +119,11 @@ inline __attribute__((always_inline)) void storeFrames(uint8_t* out, const IntVe
                                                        int64_t lanes) {
     if (lanes == kLanes && std::endian::native == std::endian::little) {
         if constexpr (kChannels == 1) {
-            QVOGG_AT(LooseShort4, out) = __builtin_convertvector(q[0], Short4);
+            storeFrom(out, __builtin_convertvector(q[0], Short4));
             return;
         } else if constexpr (kChannels == 2) {
             const IntPairVec both = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5, 2, 6, 3, 7);
-            QVOGG_AT(LooseShort8, out) = __builtin_convertvector(both, Short8);
+            storeFrom(out, __builtin_convertvector(both, Short8));
             return;
         }
     }
@@ -165,21 +171,22 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
         if constexpr (kChannels == 1) {
             // A word is a pair of mono frames: even frame low, odd frame high.
             for (; p + 4 <= pHi; p += 4, pairAt += 16) {
-                const IntVec x = QVOGG_AT(const LooseIntVec, pairAt);
-                QVOGG_AT(LooseVec, st[0].even + p) = __builtin_convertvector((x << 16) >> 16, Vec);
-                QVOGG_AT(LooseVec, st[0].odd + p) = __builtin_convertvector(x >> 16, Vec);
+                IntVec x;
+                loadInto(x, pairAt);
+                storeFrom(st[0].even + p, __builtin_convertvector((x << 16) >> 16, Vec));
+                storeFrom(st[0].odd + p, __builtin_convertvector(x >> 16, Vec));
             }
         } else {
             // A word is a stereo frame: left low, right high.
             for (; p + 4 <= pHi; p += 4, pairAt += 32) {
-                const IntPairVec x = QVOGG_AT(const LooseIntPairVec, pairAt);
+                IntPairVec x;
+                loadInto(x, pairAt);
                 const IntVec even = __builtin_shufflevector(x, x, 0, 2, 4, 6);
                 const IntVec odd = __builtin_shufflevector(x, x, 1, 3, 5, 7);
-                QVOGG_AT(LooseVec, st[0].even + p) =
-                    __builtin_convertvector((even << 16) >> 16, Vec);
-                QVOGG_AT(LooseVec, st[1].even + p) = __builtin_convertvector(even >> 16, Vec);
-                QVOGG_AT(LooseVec, st[0].odd + p) = __builtin_convertvector((odd << 16) >> 16, Vec);
-                QVOGG_AT(LooseVec, st[1].odd + p) = __builtin_convertvector(odd >> 16, Vec);
+                storeFrom(st[0].even + p, __builtin_convertvector((even << 16) >> 16, Vec));
+                storeFrom(st[1].even + p, __builtin_convertvector(even >> 16, Vec));
+                storeFrom(st[0].odd + p, __builtin_convertvector((odd << 16) >> 16, Vec));
+                storeFrom(st[1].odd + p, __builtin_convertvector(odd >> 16, Vec));
             }
         }
     }
@@ -233,11 +240,8 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
                             staging[0]);
                 uint8_t* at = out + 2 * c;
                 for (int64_t v = 0; v < vectors; ++v) {
-                    const double* const e[1] = {staging[0].even + v * kLanes};
-                    const double* const o[1] = {staging[0].odd + v * kLanes};
-                    const double* w[1] = {sums + v * kLanes};
                     IntVec q[1];
-                    filterChains<1>(e, o, w, q);
+                    filterVectors<1, 1>(staging, sums, v, q);
                     const int64_t lanes = std::min<int64_t>(kLanes, count - v * kLanes);
                     for (int64_t l = 0; l < lanes; ++l, at += frameBytes) {
                         putLe16s(at, static_cast<int16_t>(q[0][l]));
@@ -257,18 +261,8 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
             constexpr int kChains = kVectorsPerStep * kChannels;
             int64_t v = 0;
             for (; v + kVectorsPerStep <= vectors; v += kVectorsPerStep) {
-                const double* e[kChains];
-                const double* o[kChains];
-                const double* w[kChains];
-                for (int i = 0; i < kChains; ++i) {
-                    const int64_t at = (v + i / kChannels) * kLanes;
-                    e[i] = staging[i % kChannels].even + at;
-                    o[i] = staging[i % kChannels].odd + at;
-                    w[i] = sums + at;
-                }
                 IntVec q[kChains];
-                filterChains<kChains>(reinterpret_cast<const double* const(&)[kChains]>(e),
-                                      reinterpret_cast<const double* const(&)[kChains]>(o), w, q);
+                filterVectors<kChannels, kVectorsPerStep>(staging, sums, v, q);
                 for (int step = 0; step < kVectorsPerStep; ++step) {
                     storeFrames<kChannels>(out + (v + step) * kLanes * frameBytes,
                                            q + step * kChannels,
@@ -276,18 +270,8 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
                 }
             }
             for (; v < vectors; ++v) {
-                const double* e[kChannels];
-                const double* o[kChannels];
-                const double* w[kChannels];
-                for (int c = 0; c < kChannels; ++c) {
-                    e[c] = staging[c].even + v * kLanes;
-                    o[c] = staging[c].odd + v * kLanes;
-                    w[c] = sums + v * kLanes;
-                }
                 IntVec q[kChannels];
-                filterChains<kChannels>(reinterpret_cast<const double* const(&)[kChannels]>(e),
-                                        reinterpret_cast<const double* const(&)[kChannels]>(o), w,
-                                        q);
+                filterVectors<kChannels, 1>(staging, sums, v, q);
                 storeFrames<kChannels>(out + v * kLanes * frameBytes, q,
                                        std::min<int64_t>(kLanes, count - v * kLanes));
             }
@@ -313,8 +297,6 @@ __attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, 
     filterAny(pcm, channels, n);
 }
 #endif
-
-#undef QVOGG_AT
 
 bool cpuHasAvx2() {
 #ifdef QVOGG_HAS_AVX2_KERNEL

@@ -8,6 +8,7 @@
 // before storing its result.
 
 #include <bit>
+#include <cstring>
 
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
@@ -20,11 +21,23 @@ namespace {
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // Eight 32-bit words, each a stereo frame of 16-bit samples (left low).
-using Frames8 = int32_t __attribute__((vector_size(32), aligned(2), may_alias));
-using Samples8 = int16_t __attribute__((vector_size(16), aligned(2), may_alias));
+using Frames8 = int32_t __attribute__((vector_size(32)));
+using Samples8 = int16_t __attribute__((vector_size(16)));
 // Sixteen 16-bit words: pairs of bytes, or samples whose high byte is wanted.
-using Words16 = uint16_t __attribute__((vector_size(32), aligned(1), may_alias));
-using Bytes16 = uint8_t __attribute__((vector_size(16), aligned(1), may_alias));
+using Words16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// The PCM lies at an even offset of the image: vectors move through memcpy,
+// which compiles to unaligned vector moves.
+template <class Vector>
+inline __attribute__((always_inline)) void loadInto(Vector& v, const uint8_t* from) {
+    std::memcpy(&v, from, sizeof v);
+}
+
+template <class Vector>
+inline __attribute__((always_inline)) void storeFrom(uint8_t* to, const Vector& v) {
+    std::memcpy(to, &v, sizeof v);
+}
 
 }  // namespace
 
@@ -51,9 +64,10 @@ void WaveImage::MixToMono() {
         int32_t i = 0;
         if constexpr (kLittleEndian) {
             for (; i + 8 <= frames; i += 8) {
-                const Frames8 x = *reinterpret_cast<const Frames8*>(pcm + 4 * i);
+                Frames8 x;
+                loadInto(x, pcm + 4 * i);
                 const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
-                *reinterpret_cast<Samples8*>(pcm + 2 * i) = __builtin_convertvector(mean, Samples8);
+                storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
             }
         }
         for (; i < frames; ++i) {
@@ -68,9 +82,10 @@ void WaveImage::MixToMono() {
         int32_t i = 0;
         if constexpr (kLittleEndian) {
             for (; i + 16 <= frames; i += 16) {
-                const Words16 x = *reinterpret_cast<const Words16*>(pcm + 2 * i);
+                Words16 x;
+                loadInto(x, pcm + 2 * i);
                 const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
-                *reinterpret_cast<Bytes16*>(pcm + i) = __builtin_convertvector(mean, Bytes16);
+                storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
             }
         }
         for (; i < frames; ++i) {
@@ -92,8 +107,10 @@ void WaveImage::To8Bit() {
     // floor(sample / 256) + 128, the low byte dropped without rounding.
     if constexpr (kLittleEndian) {
         for (; i + 16 <= samples; i += 16) {
-            const Words16 x = *reinterpret_cast<const Words16*>(pcm + 2 * i);
-            *reinterpret_cast<Bytes16*>(pcm + i) = __builtin_convertvector(x >> 8, Bytes16) ^ 0x80;
+            Words16 x;
+            loadInto(x, pcm + 2 * i);
+            const Bytes16 narrow = __builtin_convertvector(x >> 8, Bytes16) ^ 0x80;
+            storeFrom(pcm + i, narrow);
         }
     }
     for (; i < samples; ++i) {

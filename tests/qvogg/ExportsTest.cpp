@@ -16,6 +16,8 @@
 #include "TestFiles.h"
 #include "qvogg.h"
 
+extern "C" int qvoggHeaderSizeFromC(void);
+
 namespace {
 
 bool libraryMapped() {
@@ -181,6 +183,15 @@ TEST_F(ExportsTest, StagesWriteTheFullAndTheReducedCopy) {
     EXPECT_EQ(qvtest::readFile(full), qvtest::readFile(folder.file("one-call-full.wav")));
     EXPECT_EQ(qvtest::readFile(reduced), qvtest::readFile(folder.file("one-call-reduced.wav")));
     EXPECT_EQ(qvtest::fileSize(reduced), 33121);
+
+    // After the release the image is empty: the size stays that of the last
+    // image, and no stage writes a file.
+    const std::string late = folder.file("late.wav");
+    for (const int32_t s : {1, 2, 3, 4, 5, 1}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(stage(late.c_str(), s), 33121);
+    }
+    EXPECT_FALSE(qvtest::exists(late));
 }
 
 TEST_F(ExportsTest, StagesOnAnImageThatNeverHeldAFileChangeNothing) {
@@ -242,6 +253,8 @@ TEST_F(ExportsTest, UnloadReleasesBothResidentImages) {
     unload();
     expectHeapBelow(heapBefore, 264600);
 }
+
+TEST(PublicHeader, CompilesAsC) { EXPECT_EQ(qvoggHeaderSizeFromC(), 46); }
 
 TEST(ExportedSymbols, AreExactlyTheFourFunctions) {
     const std::string command = std::string("nm -D --defined-only '") + QVOGG_LIBRARY_FILE + "'";
