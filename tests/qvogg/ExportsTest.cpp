@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -31,29 +33,36 @@ bool libraryMapped() {
     return false;
 }
 
-// Heap bytes in use, mapped blocks included; AddressSanitizer's allocator does
-// not report them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapMeasured = false;
-#else
-constexpr bool kHeapMeasured = true;
-#endif
-
+// Heap bytes in use, mapped blocks included.
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
+// Whether the allocator reports its use (AddressSanitizer's and valgrind's do
+// not): a block of 1 MiB must show.
+bool heapMeasured() {
+    static const bool measured = [] {
+        const size_t before = heapInUse();
+        void* block = std::malloc(1 << 20);
+        std::memset(block, 1, 1 << 20);
+        const bool shows = heapInUse() >= before + (1 << 20);
+        std::free(block);
+        return shows;
+    }();
+    return measured;
+}
+
 // The library holds at least bytes more than at before.
 void expectHeapGrown(size_t before, size_t bytes) {
-    if (kHeapMeasured) {
+    if (heapMeasured()) {
         EXPECT_GE(heapInUse(), before + bytes);
     }
 }
 
 // The library holds less than bytes more than at before.
 void expectHeapBelow(size_t before, size_t bytes) {
-    if (kHeapMeasured) {
+    if (heapMeasured()) {
         EXPECT_LT(heapInUse(), before + bytes);
     }
 }
