@@ -44,7 +44,8 @@ size_t heapInUse() {
 bool heapMeasured() {
     static const bool measured = [] {
         const size_t before = heapInUse();
-        void* block = std::malloc(1 << 20);
+        // Volatile, so that the compiler cannot leave the block out.
+        void* volatile block = std::malloc(1 << 20);
         std::memset(block, 1, 1 << 20);
         const bool shows = heapInUse() >= before + (1 << 20);
         std::free(block);
