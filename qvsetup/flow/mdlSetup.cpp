@@ -67,7 +67,7 @@ QString runningProgramFolder() {
     if (host.isEmpty() || !windows) {
         throw HostError(QStringLiteral("GetModuleFileName"), QString(),
                         host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
-                        QStringLiteral("no drive holds the installer's folder"));
+                        QStringLiteral("どのドライブにも含まれないフォルダです"));
     }
     return *windows;
 }

@@ -34,9 +34,9 @@ bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 QString driveMissing(const QString& windowsPath) {
     const QString drive = WindowsPath::driveName(windowsPath);
     if (drive.isEmpty()) {
-        return QStringLiteral("the path names no drive");
+        return QStringLiteral("パスにドライブ名がありません");
     }
-    return QStringLiteral("drive %1 does not exist").arg(drive);
+    return QStringLiteral("ドライブ %1 がありません").arg(drive);
 }
 
 // Closes a descriptor when it leaves scope.
