@@ -38,6 +38,8 @@ const QString kUrlMissing = QStringLiteral("パッチのページのアドレス
 const QString kUrlNotOpened = QStringLiteral("パッチのページ %1 を開けませんでした。");
 const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりません。");
 const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
+const QString kSetupDescriptionMissing =
+    QStringLiteral("セットアップ情報ファイルが見つかりません。\r\n場所: ");
 const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
 const QString kReason = QStringLiteral("理由: ");
 
@@ -135,6 +137,13 @@ void mdlSetup::Main() {
 
         m_window = m_loadWindow(*this);
         m_setup->setWindow(*m_window);
+
+        // Without its setup description the installer knows neither the game
+        // nor a single text to show: it says what is missing instead of
+        // showing an empty window.
+        if (!m_fso->FileExists(m_setupIni->File())) {
+            fail(kSetupDescriptionMissing + m_setupIni->File());
+        }
 
         const clsIni& ini = *m_setupIni;
         clsSetup& s = *m_setup;
