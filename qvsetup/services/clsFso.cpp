@@ -122,7 +122,7 @@ int32_t clsFso::GetFreeSpace(const QString& strPath) const {
     if (!DriveExists(strPath)) {
         return 0;
     }
-    return roundedMegabytes(HostFiles::freeBytes(GetDriveName(strPath)));
+    return roundedMegabytes(HostFiles::freeBytes(strPath));
 }
 
 int32_t clsFso::roundedMegabytes(uint64_t bytes) {
