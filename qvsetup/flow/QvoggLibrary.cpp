@@ -65,12 +65,11 @@ void QvoggLibrary::bind() {
     void* symbol = dlsym(m_handle, "OggToWavQv");
     if (symbol == nullptr) {
         const char* error = dlerror();
-        const QString message =
-            error != nullptr ? QString::fromLocal8Bit(error) : QStringLiteral("OggToWavQv is null");
+        const QString message = error != nullptr ? QString::fromLocal8Bit(error)
+                                                 : QStringLiteral("OggToWavQv のアドレスが空です");
         dlclose(m_handle);
         m_handle = nullptr;
-        throw HostError(QStringLiteral("GetProcAddress"), QStringLiteral("OggToWavQv"), loaded,
-                        message);
+        throw HostError(QStringLiteral("GetProcAddress"), QString(), loaded, message);
     }
     m_function = reinterpret_cast<OggToWavQvFunction>(symbol);
 }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -37,6 +38,10 @@ const QString kUrlMissing = QStringLiteral("パッチのページのアドレス
 const QString kUrlNotOpened = QStringLiteral("パッチのページ %1 を開けませんでした。");
 const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりません。");
 const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
+const QString kSetupDescriptionMissing =
+    QStringLiteral("セットアップ情報ファイルが見つかりません。\r\n場所: ");
+const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
+const QString kReason = QStringLiteral("理由: ");
 
 // A version text as a number: decimal digits with at most one point and an
 // optional sign, converted independently of the user's locale ("1.10" is
@@ -67,7 +72,7 @@ QString runningProgramFolder() {
     if (host.isEmpty() || !windows) {
         throw HostError(QStringLiteral("GetModuleFileName"), QString(),
                         host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
-                        QStringLiteral("no drive holds the installer's folder"));
+                        QStringLiteral("どのドライブにも含まれないフォルダです"));
     }
     return *windows;
 }
@@ -85,8 +90,14 @@ mdlSetup::~mdlSetup() = default;
 void mdlSetup::guarded(const std::function<void()>& body) {
     try {
         body();
+    } catch (const ProgramEnded&) {
+        throw;  // a test's end of the program, on its way out
     } catch (const HostError& error) {
         fail(error.userText());
+    } catch (const std::exception& error) {
+        // Anything else (memory exhausted, a broken conversion table of the
+        // C library) ends the run the same way rather than abort it.
+        fail(kUnexpected + kCrLf + kReason + QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -126,6 +137,13 @@ void mdlSetup::Main() {
 
         m_window = m_loadWindow(*this);
         m_setup->setWindow(*m_window);
+
+        // Without its setup description the installer knows neither the game
+        // nor a single text to show: it says what is missing instead of
+        // showing an empty window.
+        if (!m_fso->FileExists(m_setupIni->File())) {
+            fail(kSetupDescriptionMissing + m_setupIni->File());
+        }
 
         const clsIni& ini = *m_setupIni;
         clsSetup& s = *m_setup;

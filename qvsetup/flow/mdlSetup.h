@@ -20,9 +20,9 @@ class clsWsh;
 // Main creates the service objects once and keeps them for the whole run;
 // every handler uses these same objects.
 //
-// A HostError that reaches the top of Main or of a handler is shown in a
-// message box titled with the window caption, and the program ends with
-// kExitError.
+// A HostError (or any other exception) that reaches the top of Main or of a
+// handler is shown in a message box titled with the window caption, and the
+// program ends with kExitError.
 class mdlSetup : public SetupEvents {
 public:
     // Exit statuses of the program.
@@ -75,7 +75,8 @@ public:
     const QString& installerFolder() const { return m_installerFolder; }
 
 private:
-    // Runs body; a HostError ends the program after a message box.
+    // Runs body; a HostError, or any other exception, ends the program after
+    // a message box.
     void guarded(const std::function<void()>& body);
     [[noreturn]] void fail(const QString& text);
 

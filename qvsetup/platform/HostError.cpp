@@ -23,6 +23,10 @@ QString failureSentence(const QString& operation) {
         {"CreateShortcut", "ショートカットを作成できませんでした。"},
         {"CreatePrefix", "Wine の環境を作成できませんでした。"},
         {"GetFolderPath", "特殊フォルダを調べられませんでした。"},
+        {"GetModuleFileName", "インストーラのフォルダを調べられませんでした。"},
+        {"LoadLibrary", "音楽変換ライブラリを読み込めませんでした。"},
+        {"GetProcAddress", "音楽変換ライブラリに関数 OggToWavQv がありません。"},
+        {"OggToWavQv", "音楽ファイルを変換できませんでした。"},
     };
     for (const Entry& entry : kEntries) {
         if (operation == QLatin1String(entry.operation)) {

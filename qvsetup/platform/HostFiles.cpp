@@ -34,9 +34,9 @@ bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 QString driveMissing(const QString& windowsPath) {
     const QString drive = WindowsPath::driveName(windowsPath);
     if (drive.isEmpty()) {
-        return QStringLiteral("the path names no drive");
+        return QStringLiteral("パスにドライブ名がありません");
     }
-    return QStringLiteral("drive %1 does not exist").arg(drive);
+    return QStringLiteral("ドライブ %1 がありません").arg(drive);
 }
 
 // Closes a descriptor when it leaves scope.
@@ -202,16 +202,26 @@ void HostFiles::setAttributes(const QString& windowsPath, int16_t attributes) {
     }
 }
 
-uint64_t HostFiles::freeBytes(const QString& driveName) {
-    const QChar letter = WindowsPath::driveLetter(driveName);
+uint64_t HostFiles::freeBytes(const QString& windowsPath) {
+    const QChar letter = WindowsPath::driveLetter(windowsPath);
     const QString root = letter.isNull() ? QString() : WinePrefix::current().driveRoot(letter);
     if (root.isEmpty()) {
-        throwHostError(QStringLiteral("GetFreeSpace"), driveName, QString(),
-                       driveMissing(driveName));
+        throwHostError(QStringLiteral("GetFreeSpace"), windowsPath, QString(),
+                       driveMissing(windowsPath));
     }
+    // The host path lies below the root (names are appended to it, ".." never
+    // climbs above it), so cutting names off ends at the root. A part that
+    // is missing or cannot be searched is passed over the same way.
+    QString at = HostPath::toHost(windowsPath).value_or(root);
     struct statvfs fs;
-    if (::statvfs(encoded(root).constData(), &fs) != 0) {
-        throwSystemError(QStringLiteral("GetFreeSpace"), driveName, root, errno);
+    while (::statvfs(encoded(at).constData(), &fs) != 0) {
+        if (at.size() <= root.size()) {
+            throwSystemError(QStringLiteral("GetFreeSpace"), windowsPath, at, errno);
+        }
+        at = at.left(at.lastIndexOf(QLatin1Char('/')));
+        if (at.size() < root.size()) {
+            at = root;
+        }
     }
     return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
 }

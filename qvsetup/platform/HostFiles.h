@@ -46,8 +46,12 @@ public:
     // are left as they are. Nothing happens for a missing file.
     static void setAttributes(const QString& windowsPath, int16_t attributes);
 
-    // The bytes free for the user on a drive ("C:"), f_bavail * f_frsize.
-    static uint64_t freeBytes(const QString& driveName);
+    // The bytes free for the user, f_bavail * f_frsize, on the file system
+    // that holds the path: that of its nearest existing folder, the drive's
+    // root at the latest. A drive can span several file systems (Z: is the
+    // whole host), so the root alone may tell of another disk. A drive name
+    // alone ("C:") gives the root's file system.
+    static uint64_t freeBytes(const QString& windowsPath);
 
     struct Listing {
         QStringList files;

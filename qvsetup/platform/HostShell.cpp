@@ -37,7 +37,7 @@ void spawn(const QString& operation, const QString& windowsPath, const QString& 
         executable = QStandardPaths::findExecutable(program);
         if (executable.isEmpty()) {
             throwHostError(operation, windowsPath, hostPath,
-                           QStringLiteral("%1 was not found on PATH").arg(program));
+                           QStringLiteral("%1 が PATH のどこにもありません").arg(program));
         }
     } else if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
         throwSystemError(operation, windowsPath, hostPath, errno);
@@ -54,7 +54,7 @@ void spawn(const QString& operation, const QString& windowsPath, const QString& 
     if (!process.startDetached()) {
         throwHostError(
             operation, windowsPath, hostPath,
-            QStringLiteral("%1 could not be started: %2").arg(executable, process.errorString()));
+            QStringLiteral("%1 を起動できません: %2").arg(executable, process.errorString()));
     }
 }
 
@@ -62,7 +62,7 @@ QString existingHostPath(const QString& operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
     if (!host) {
         throwHostError(operation, windowsPath, QString(),
-                       QStringLiteral("the path names no existing drive"));
+                       QStringLiteral("パスのドライブがありません"));
     }
     struct stat st;
     if (::stat(QFile::encodeName(*host).constData(), &st) != 0) {
@@ -142,7 +142,8 @@ void HostShell::run(const QString& commandText) {
     const QString operation = QStringLiteral("Run");
     QStringList words = splitCommandLine(commandText);
     if (words.isEmpty()) {
-        throwHostError(operation, commandText, QString(), QStringLiteral("nothing to open"));
+        throwHostError(operation, commandText, QString(),
+                       QStringLiteral("開くものが指定されていません"));
     }
     const QString target = words.takeFirst();
     if (isAddress(target)) {

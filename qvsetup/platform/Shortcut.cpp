@@ -57,7 +57,7 @@ QString hostTargetOf(const QString& shortcutPath, const QString& windowsTarget) 
     const std::optional<QString> host = HostPath::toHost(windowsTarget);
     if (!host) {
         throwHostError(kOperation, shortcutPath, QString(),
-                       QStringLiteral("the target %1 names no existing drive").arg(windowsTarget));
+                       QStringLiteral("リンク先 %1 のドライブがありません").arg(windowsTarget));
     }
     return *host;
 }
@@ -69,8 +69,9 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     const bool isLink = windowsPath.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
     const bool isEntry = windowsPath.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
     if (!isLink && !isEntry) {
-        throwHostError(kOperation, windowsPath, QString(),
-                       QStringLiteral("a shortcut file name ends in .lnk or .desktop"));
+        throwHostError(
+            kOperation, windowsPath, QString(),
+            QStringLiteral("ショートカットのファイル名は .lnk か .desktop で終わります"));
     }
     const QString host = HostFiles::hostPathOf(kOperation, windowsPath);
     const IconLocation icon = parseIconLocation(iconLocation);
@@ -78,8 +79,9 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     QByteArray bytes;
     if (isLink) {
         if (WindowsPath::driveLetter(target).isNull()) {
-            throwHostError(kOperation, windowsPath, host,
-                           QStringLiteral("the target %1 is not a local path").arg(target));
+            throwHostError(
+                kOperation, windowsPath, host,
+                QStringLiteral("リンク先 %1 はドライブ文字で始まるパスではありません").arg(target));
         }
         bytes = ShellLink::build(linkTarget(target), icon.path, icon.index);
     } else {

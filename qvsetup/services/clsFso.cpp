@@ -58,8 +58,8 @@ bool clsFso::CreateFolder(const QString& strPath) const {
         // does not exist (or the path names none).
         const QString drive = GetDriveName(strPath);
         throw HostError(QStringLiteral("CreateFolder"), strPath, QString(),
-                        drive.isEmpty() ? QStringLiteral("the path names no drive")
-                                        : QStringLiteral("drive %1 does not exist").arg(drive));
+                        drive.isEmpty() ? QStringLiteral("パスにドライブ名がありません")
+                                        : QStringLiteral("ドライブ %1 がありません").arg(drive));
     }
     if (!FolderExists(parent)) {
         CreateFolder(parent);
@@ -122,7 +122,7 @@ int32_t clsFso::GetFreeSpace(const QString& strPath) const {
     if (!DriveExists(strPath)) {
         return 0;
     }
-    return roundedMegabytes(HostFiles::freeBytes(GetDriveName(strPath)));
+    return roundedMegabytes(HostFiles::freeBytes(strPath));
 }
 
 int32_t clsFso::roundedMegabytes(uint64_t bytes) {

@@ -28,7 +28,8 @@ public:
     int16_t GetFileAttributes(const QString& strPath) const;
     bool SetFileAttributes(const QString& strPath, int16_t intAttributes) const;
     // Free megabytes on the path's drive, rounded half to even; 0 when the
-    // drive does not exist.
+    // drive does not exist. Measured where the path's nearest existing folder
+    // lies, since one drive of the host can hold several disks.
     int32_t GetFreeSpace(const QString& strPath) const;
     // GetFreeSpace as decimal digits followed by "MB".
     QString GetFreeSpaceEx(const QString& strPath) const;

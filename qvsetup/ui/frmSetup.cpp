@@ -251,22 +251,26 @@ void frmSetup::buildControls() {
         setTabOrder(chain[i - 1], chain[i]);
     }
 
-    auto connectClick = [this](Control control, void (SetupEvents::*handler)()) {
+    // Each button calls its handler through a plain function rather than a
+    // pointer to a member function, whose call GCC's optimiser, with the
+    // sanitizers on, wrongly reports as possibly uninitialised.
+    using Handler = void (*)(SetupEvents&);
+    auto connectClick = [this](Control control, Handler handler) {
         auto* button = static_cast<QPushButton*>(widget(control));
         connect(button, &QPushButton::clicked, this, [this, handler] {
             dispatch([this, handler] {
                 if (m_events != nullptr) {
-                    (m_events->*handler)();
+                    handler(*m_events);
                 }
             });
         });
     };
-    connectClick(Control::cmdNext, &SetupEvents::cmdNext_Click);
-    connectClick(Control::cmdCancel, &SetupEvents::cmdCancel_Click);
-    connectClick(Control::cmdFolder, &SetupEvents::cmdFolder_Click);
-    connectClick(Control::cmdGame, &SetupEvents::cmdGame_Click);
-    connectClick(Control::cmdHelp, &SetupEvents::cmdHelp_Click);
-    connectClick(Control::cmdPatch, &SetupEvents::cmdPatch_Click);
+    connectClick(Control::cmdNext, [](SetupEvents& events) { events.cmdNext_Click(); });
+    connectClick(Control::cmdCancel, [](SetupEvents& events) { events.cmdCancel_Click(); });
+    connectClick(Control::cmdFolder, [](SetupEvents& events) { events.cmdFolder_Click(); });
+    connectClick(Control::cmdGame, [](SetupEvents& events) { events.cmdGame_Click(); });
+    connectClick(Control::cmdHelp, [](SetupEvents& events) { events.cmdHelp_Click(); });
+    connectClick(Control::cmdPatch, [](SetupEvents& events) { events.cmdPatch_Click(); });
 }
 
 void frmSetup::place(Control control, const TwipsRect& rect) {

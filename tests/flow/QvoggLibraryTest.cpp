@@ -20,15 +20,17 @@ TEST(QvoggLibrary, LoadFailuresRaiseHostErrorAtTheCall) {
         QString folder;
         QString library;
         QString operation;
+        QString sentence;
     };
     const Row rows[] = {
         {"no such library anywhere", testLibraryFolder(), "libflow-no-such-library.so",
-         "LoadLibrary"},
+         "LoadLibrary", "音楽変換ライブラリを読み込めませんでした。"},
         {"library without the function", testLibraryFolder(), "libflow-no-export.so",
-         "GetProcAddress"},
+         "GetProcAddress", "音楽変換ライブラリに関数 OggToWavQv がありません。"},
         // Not beside the program: found on the default search path, which
         // the C library always is on, and it has no OggToWavQv.
-        {"default search path", QString(), "libc.so.6", "GetProcAddress"},
+        {"default search path", QString(), "libc.so.6", "GetProcAddress",
+         "音楽変換ライブラリに関数 OggToWavQv がありません。"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -38,7 +40,9 @@ TEST(QvoggLibrary, LoadFailuresRaiseHostErrorAtTheCall) {
             ADD_FAILURE() << "no error raised";
         } catch (const HostError& error) {
             EXPECT_EQ(error.operation(), row.operation);
-            EXPECT_FALSE(error.userText().isEmpty());
+            EXPECT_TRUE(error.userText().startsWith(row.sentence))
+                << error.userText().toStdString();
+            EXPECT_TRUE(error.userText().contains(row.library));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 
 #include "FlowFixture.h"
@@ -193,6 +194,19 @@ TEST_F(StartUp, AHostFailureAtStartUpIsShownAndEndsTheProgram) {
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->messages.size(), 1);
     EXPECT_TRUE(window->messages[0].contains("フォルダを作成できませんでした。"))
+        << window->messages[0].toStdString();
+    EXPECT_FALSE(window->shown());
+}
+
+TEST_F(StartUp, AMissingSetupDescriptionIsNamedAndEndsTheProgram) {
+    // Nothing beside the installer: the medium folder holds no qvsetup.ini.
+    QDir().mkpath(mediumHost());
+    startInstaller();
+    EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->messages.size(), 1);
+    EXPECT_TRUE(window->messages[0].contains(
+        "セットアップ情報ファイルが見つかりません。\r\n場所: " + mediumWindows() + "\\qvsetup.ini"))
         << window->messages[0].toStdString();
     EXPECT_FALSE(window->shown());
 }

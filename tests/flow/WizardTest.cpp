@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <new>
 
 #include "FlowFixture.h"
 #include "QvoggLibrary.h"
@@ -291,10 +292,26 @@ TEST_F(Wizard, AMissingConversionLibraryEndsTheProgramAtTheFirstConversion) {
     press(Control::cmdNext);
     EXPECT_EQ(press(Control::cmdNext), mdlSetup::kExitError);
     ASSERT_EQ(window->messages.size(), 1);
+    EXPECT_TRUE(window->messages[0].contains("音楽変換ライブラリを読み込めませんでした。"));
     EXPECT_TRUE(window->messages[0].contains("libflow-no-such-library.so"));
     // The copy was complete before the first conversion.
     EXPECT_TRUE(QFile::exists(installed("Music/Wav-Field.ogg")));
     EXPECT_FALSE(QFile::exists(installed("Music/Wav-Field.wav")));
+}
+
+TEST_F(Wizard, AFailureThatIsNotTheHostsIsShownAndEndsTheProgram) {
+    class ExhaustedConverter : public MusicConverter {
+    public:
+        int32_t OggToWavQv(const QByteArray&, int32_t) override { throw std::bad_alloc(); }
+    };
+    writeGame();
+    startInstaller(std::make_unique<ExhaustedConverter>());
+    press(Control::cmdNext);
+    EXPECT_EQ(press(Control::cmdNext), mdlSetup::kExitError);
+    ASSERT_EQ(window->messages.size(), 1);
+    EXPECT_TRUE(window->messages[0].startsWith(
+        "テストゲーム ver.1.5|予期しないエラーが発生しました。\r\n理由: "))
+        << window->messages[0].toStdString();
 }
 
 TEST_F(Wizard, SourcesThatCannotBeDecodedAreNamedBeforeTheFinishScreen) {

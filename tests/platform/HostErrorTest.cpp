@@ -32,4 +32,20 @@ TEST(HostError, UserTextNamesWhatFailedAndWhere) {
     }
 }
 
+TEST(HostError, EveryOperationOfTheInstallerHasAJapaneseSentence) {
+    const char* const operations[] = {
+        "CopyFile",      "DeleteFile",   "CreateFolder",      "SetFileAttributes",
+        "GetFolder",     "GetFreeSpace", "ReadProfile",       "WriteProfile",
+        "Run",           "StartProgram", "CreateShortcut",    "CreatePrefix",
+        "GetFolderPath", "LoadLibrary",  "GetModuleFileName", "GetProcAddress",
+        "OggToWavQv",
+    };
+    for (const char* operation : operations) {
+        SCOPED_TRACE(operation);
+        const QString text = HostError(operation, QString(), QString(), QString()).userText();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(operation))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8("。"))) << text.toStdString();
+    }
+}
+
 }  // namespace

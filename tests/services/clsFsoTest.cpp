@@ -1,6 +1,8 @@
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <cstdlib>
 
 #include "HostError.h"
 #include "TestPrefix.h"
@@ -172,6 +174,35 @@ TEST_F(clsFsoTest, FreeSpaceOfADrive) {
     bool ok = false;
     EXPECT_NEAR(text.chopped(2).toInt(&ok), free, 64);
     EXPECT_TRUE(ok);
+}
+
+TEST_F(clsFsoTest, FreeSpaceIsThatOfTheDiskThatHoldsTheFolder) {
+    // A folder of drive C: that lies on another file system: the memory
+    // disk of /dev/shm.
+    const QString other = QStringLiteral("/dev/shm");
+    struct statvfs otherFs;
+    struct statvfs rootFs;
+    if (::statvfs(QFile::encodeName(other).constData(), &otherFs) != 0 ||
+        ::statvfs(QFile::encodeName(driveC()).constData(), &rootFs) != 0 ||
+        otherFs.f_fsid == rootFs.f_fsid) {
+        GTEST_SKIP() << "no second file system at " << other.toStdString();
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(other).constData(),
+                        QFile::encodeName(driveC("Disk2")).constData()),
+              0);
+    const auto megabytes = [](const struct statvfs& fs) {
+        return clsFso::roundedMegabytes(static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize);
+    };
+    // Other tests write to the same disks meanwhile.
+    constexpr int32_t kSlack = 64;
+    ASSERT_GT(std::abs(megabytes(otherFs) - megabytes(rootFs)), 2 * kSlack)
+        << "both disks have as much free";
+    // The folder itself, and a folder yet to be made in it.
+    for (const char* path : {"C:\\Disk2", "C:\\Disk2\\Games\\New Game\\"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NEAR(m_fso.GetFreeSpace(QString::fromLatin1(path)), megabytes(otherFs), kSlack);
+    }
+    EXPECT_NEAR(m_fso.GetFreeSpace("C:\\Games\\"), megabytes(rootFs), kSlack);
 }
 
 TEST_F(clsFsoTest, ListingGivesFullPathsThatBeginWithTheFolderAsPassed) {
