@@ -15,9 +15,13 @@
 # --strip removes the debugging information from the copies of qvsetup and
 # libqvogg.so (a build with debugging information is several times larger).
 #
-# The setup description must be in code page 932. DEST is built beside itself
-# under a temporary name and renamed into place when complete; an existing,
-# non-empty DEST is replaced only with --replace.
+# The setup description must be in code page 932 (scripts/to-cp932.sh makes
+# it from UTF-8). What the installer would not do as the medium seems to mean
+# (a file it names that the game folder lacks, music it will not convert, a
+# mode or version it reads otherwise) is warned of; the medium is laid out all
+# the same. DEST is built beside itself under a temporary name and renamed
+# into place when complete; an existing, non-empty DEST is replaced only with
+# --replace. Try the result with scripts/try-medium.sh DEST.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,7 +60,10 @@ while [ $# -gt 0 ]; do
             strip_programs=1
             shift
             ;;
-        -h | --help) usage ;;
+        -h | --help)
+            awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+            exit 0
+            ;;
         --)
             shift
             args+=("$@")

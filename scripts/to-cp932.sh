@@ -14,7 +14,11 @@ die() {
     echo "to-cp932: $*" >&2
     exit 1
 }
-if [ $# -ne 2 ] || [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
+if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+    exit 0
+fi
+if [ $# -ne 2 ]; then
     echo "usage: scripts/to-cp932.sh IN.utf8.ini OUT.ini" >&2
     exit 2
 fi
