@@ -138,6 +138,6 @@ status=0
 case $status in
     0) echo "try-medium: installed; the pictures are in $pictures" ;;
     3) echo "try-medium: the installer refused to install (its message is above); the picture is in $pictures" ;;
-    *) echo "try-medium: the walk did not complete (status $status; see the lines starting with walk: above)" ;;
+    *) echo "try-medium: the walk went wrong (status $status): see the lines starting with walk: above" ;;
 esac
 exit $status
