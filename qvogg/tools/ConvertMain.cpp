@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
                 value > INT32_MAX) {
                 return usageError(std::string("--flags needs a number, not ") + argv[i + 1]);
             }
+            if (value < 0 || value > 7) {
+                return usageError(std::string("--flags must be 0 to 7, not ") + argv[i + 1]);
+            }
             flags = static_cast<int32_t>(value);
             flagsGiven = true;
             ++i;
@@ -133,6 +136,13 @@ int main(int argc, char** argv) {
     const char* destination = positional[1];
 
     const Identity before = identify(destination);
+    // Writing over the source would replace the music with its own decoding
+    // before anyone noticed; a second name for the same file counts too.
+    const Identity input = identify(source);
+    if (input.exists && before.exists && input.device == before.device &&
+        input.inode == before.inode) {
+        return usageError(std::string("SOURCE and DEST are the same file: ") + destination);
+    }
     const int32_t size = OggVorbisToWav(source, destination, flags);
     if (size < 0) {
         std::fprintf(stderr, "qvogg-convert: %s\n", describeFailure(size, source, flags).c_str());
@@ -159,6 +169,10 @@ int main(int argc, char** argv) {
                      "full?)\n",
                      destination);
         return 1;
+    }
+    if (size == QVOGG_HEADER_SIZE) {
+        // A valid but empty stream, or one cut off before its first audio page.
+        std::fprintf(stderr, "qvogg-convert: warning: no audio was decoded from %s\n", source);
     }
     const uint16_t channels = le16(header + 22);
     std::printf("%s: %u Hz, %u channel%s, %u bits, %d bytes\n", destination, le32(header + 24),

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,9 @@ TEST_F(ToolsTest, ConvertSaysWhatItWroteOrWhyNot) {
          0,
          "22050 Hz, 1 channel, 16 bits, 66196 bytes",
          66196},
-        {"flags out of range", {"--flags", "8", source, out}, 1, "invalid flags 8", -1},
+        {"flags out of range", {"--flags", "8", source, out}, 2, "--flags must be 0 to 7", -1},
+        {"negative flags", {"--flags", "-1", source, out}, 2, "--flags must be 0 to 7", -1},
+        {"destination is the source", {source, source}, 2, "the same file", -1},
         {"missing source", {folder.file("none.ogg"), out}, 1, "cannot open", -1},
         {"not Ogg Vorbis", {notOgg, out}, 1, "not an Ogg Vorbis stream", -1},
         {"damaged", {qvtest::makeDamaged(folder), out}, 1, "damaged Ogg Vorbis stream", -1},
@@ -73,6 +76,13 @@ TEST_F(ToolsTest, ConvertSaysWhatItWroteOrWhyNot) {
         EXPECT_NE(text.find(row.says), std::string::npos) << text;
         EXPECT_EQ(qvtest::fileSize(out), row.writes);
     }
+    // The refused same-file conversion left the music as it was.
+    FILE* music = std::fopen(source.c_str(), "rb");
+    ASSERT_NE(music, nullptr);
+    char magic[4] = {};
+    EXPECT_EQ(std::fread(magic, 1, 4, music), 4u);
+    std::fclose(music);
+    EXPECT_EQ(std::string(magic, 4), "OggS");
 }
 
 TEST_F(ToolsTest, SynthWritesExactlyTheFramesAskedFor) {
