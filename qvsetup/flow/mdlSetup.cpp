@@ -40,6 +40,9 @@ const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりませ�
 const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
 const QString kSetupDescriptionMissing =
     QStringLiteral("セットアップ情報ファイルが見つかりません。\r\n場所: ");
+const QString kGameFolderMissing = QStringLiteral(
+    "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
+    "場所: ");
 const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
 const QString kReason = QStringLiteral("理由: ");
 
@@ -165,6 +168,13 @@ void mdlSetup::Main() {
         s.LimitVer = ini.Gets(Information::kSection, Information::kLimitVer);
         s.ShortcutFile = ini.Gets(Information::kSection, Information::kShortcut);
         s.UrlPatch = ini.Gets(Information::kSection, Information::kUrl);
+
+        // Every path of the run is built on the game folder's name: without
+        // one (an empty file, one in another encoding, or junk) the record
+        // folder and the install folder would both become "\".
+        if (s.Folder == QStringLiteral("\\")) {
+            fail(kGameFolderMissing + ini.File());
+        }
 
         s.Success = true;
         s.Step = 0;

@@ -211,4 +211,33 @@ TEST_F(StartUp, AMissingSetupDescriptionIsNamedAndEndsTheProgram) {
     EXPECT_FALSE(window->shown());
 }
 
+TEST_F(StartUp, ASetupDescriptionWithoutAGameFolderIsNamedAndEndsTheProgram) {
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"empty file", QByteArray()},
+        {"binary junk", QByteArray("\x00\xff\x81=\x1a[\x9f\r\n\xfe;=", 14)},
+        {"other keys only", QByteArray("[information]\r\nexe=game.exe\r\n")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir().mkpath(mediumHost());
+        QFile file(mediumHost() + QStringLiteral("/qvsetup.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.bytes);
+        file.close();
+        startInstaller();
+        EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->messages.size(), 1);
+        EXPECT_TRUE(window->messages[0].contains(
+            QStringLiteral("セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) "
+                           "がありません。")))
+            << window->messages[0].toStdString();
+        EXPECT_FALSE(window->shown());
+    }
+}
+
 }  // namespace
