@@ -21,12 +21,16 @@ constexpr int64_t kStagedPairs = kBlockFrames + 4 + kLanes;
 
 using Vec = double __attribute__((vector_size(kLanes * sizeof(double))));
 using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
-// The same vector read from any double in memory (staging is aligned to one
-// double only at odd offsets).
-using UnalignedVec = double
-    __attribute__((vector_size(kLanes * sizeof(double)), aligned(alignof(double)), may_alias));
-
-#define QVOGG_LOAD(at) (*reinterpret_cast<const UnalignedVec*>(at))
+// The vector of the four doubles at any double in memory (staging is aligned
+// to one double only at odd offsets). A copy is the one unaligned load that
+// every compiler honours: clang keeps a vector typedef's full alignment even
+// when an attribute asks for less.
+#define QVOGG_LOAD(at)                                    \
+    ({                                                    \
+        Vec loaded_;                                      \
+        __builtin_memcpy(&loaded_, (at), sizeof loaded_); \
+        loaded_;                                          \
+    })
 
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
