@@ -69,7 +69,11 @@ QString canonicalPath(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> HostPath::toHost(const QString& windowsPath) {
+std::optional<QString> HostPath::toHost(const QString& text) {
+    // The system sees a path up to its first NUL, as the Windows functions see
+    // their NUL-terminated strings: nothing after it may name a file (a name
+    // "..<NUL>" would otherwise climb above the drive's root).
+    const QString windowsPath = text.left(text.indexOf(QChar(u'\0')));
     const QChar letter = WindowsPath::driveLetter(windowsPath);
     if (letter.isNull()) {
         return std::nullopt;
