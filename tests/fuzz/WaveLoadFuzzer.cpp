@@ -13,6 +13,7 @@
 //             the first
 //   bit 7     repair the checksum of every complete Ogg page first
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -151,11 +152,24 @@ void checkHeader(const WaveImage& image) {
     CHECK(std::memcmp(h + 38, "data", 4) == 0 && le32(h + 42) == pcm);
 }
 
-// Descriptors must not leak from one input to the next.
-int lowestFreeDescriptor() {
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::close(fd);
-    return fd;
+// Descriptors of this process open on files in folder. None may be left
+// open after an input: the sanitizers' own helpers (a symbolizer behind
+// pipes) may hold others.
+int openFilesIn(const std::string& folder) {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (length > 0 &&
+                std::string(target, static_cast<size_t>(length)).rfind(folder, 0) == 0) {
+                ++count;
+            }
+        }
+        ::closedir(dir);
+    }
+    return count;
 }
 
 }  // namespace
@@ -164,7 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    static const int kFreeDescriptor = lowestFreeDescriptor();
     const uint8_t control = data[0];
     std::vector<uint8_t> file(data + 1, data + size);
     if ((control & kRepair) != 0) {
@@ -201,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image.BuildHeader();
         CHECK(!image.SaveWav(target.c_str()));
         CHECK(::access(target.c_str(), F_OK) != 0);
-        CHECK(lowestFreeDescriptor() == kFreeDescriptor);
+        CHECK(openFilesIn(qvfuzz::scratchFolder()) == 0);
         return 0;
     }
 
@@ -267,6 +280,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     image.Free();
     CHECK(image.buffer == nullptr);
-    CHECK(lowestFreeDescriptor() == kFreeDescriptor);
+    CHECK(openFilesIn(qvfuzz::scratchFolder()) == 0);
     return 0;
 }
