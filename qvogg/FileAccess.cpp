@@ -115,6 +115,15 @@ bool replaceFileNamed(const std::string& target, const uint8_t* data, size_t siz
         return false;
     }
 
+    // Reserving the whole length first lets the file system allocate it in
+    // one step (noticeably cheaper than block by block) and reports a full
+    // disk before anything is written. Where it is not supported, the write
+    // itself still finds out.
+    if (size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 && errno == ENOSPC) {
+        close(fd);
+        unlink(tempPath.c_str());
+        return false;
+    }
     bool ok = writeAll(fd, data, size);
     if (ok && exists) {
         if (geteuid() == 0) {

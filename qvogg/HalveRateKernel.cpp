@@ -1,6 +1,7 @@
 #include "HalveRateKernel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -9,28 +10,34 @@ namespace qvogg {
 
 namespace {
 
-// Output frames computed per block. Inputs of a block are copied (as
-// doubles) before its outputs are stored, and a block's outputs land on
-// frames below the first input of the next block once a block holds at least
-// four frames, so the filter works in place without a copy of the PCM.
+// Output frames computed per block. A block's inputs are copied (as doubles)
+// before its outputs are stored, and a block's outputs land on frames below
+// the first input of the next block once a block holds at least four frames,
+// so the filter works in place without a copy of the PCM.
 constexpr int64_t kBlockFrames = 256;
 constexpr int kLanes = 4;
-// Staged inputs: two taps per staged pair, window reach of 2 pairs either
-// side, plus the lanes that a last partial vector reads.
+// Staged pairs of input frames per channel: one per output, two either side
+// for the window's reach, and the lanes that a last partial vector reads.
 constexpr int64_t kStagedPairs = kBlockFrames + 4 + kLanes;
 
 using Vec = double __attribute__((vector_size(kLanes * sizeof(double))));
 using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
-// The vector of the four doubles at any double in memory (staging is aligned
-// to one double only at odd offsets). A copy is the one unaligned load that
-// every compiler honours: clang keeps a vector typedef's full alignment even
-// when an attribute asks for less.
-#define QVOGG_LOAD(at)                                    \
-    ({                                                    \
-        Vec loaded_;                                      \
-        __builtin_memcpy(&loaded_, (at), sizeof loaded_); \
-        loaded_;                                          \
-    })
+using IntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t))));
+using Short4 = int16_t __attribute__((vector_size(4 * sizeof(int16_t))));
+using Short8 = int16_t __attribute__((vector_size(8 * sizeof(int16_t))));
+// Vectors are read from and written to memory with memcpy: the PCM lies at
+// an even offset of the image and staged pairs at any double, and memcpy is
+// the portable way to say so (it compiles to unaligned vector moves). Taking
+// the vector by reference keeps vector types out of call interfaces.
+template <class Vector>
+inline __attribute__((always_inline)) void loadInto(Vector& v, const void* from) {
+    std::memcpy(&v, from, sizeof v);
+}
+
+template <class Vector>
+inline __attribute__((always_inline)) void storeFrom(void* to, const Vector& v) {
+    std::memcpy(to, &v, sizeof v);
+}
 
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
@@ -55,108 +62,241 @@ double weightSumFor(int64_t k, int64_t n) {
     return sum;
 }
 
-// The filter over all blocks and channels. Inputs outside the data are staged
-// as 0.0: a missing tap then adds w x 0.0 = +0.0, which leaves every partial
-// sum as it was (no partial sum is -0.0, since weights are positive and samples
-// are integers), so S equals the sum over the existing taps alone. The weight
-// sum of each output counts only its existing taps.
+// Staged inputs of one channel: pair p holds input frames 2m and 2m+1 of the
+// block's pair range, even and odd frames apart.
+struct Staging {
+    alignas(32) double even[kStagedPairs];
+    alignas(32) double odd[kStagedPairs];
+};
+
+// The outputs of kVectors vectors of four frames, from vector v on, for each
+// of kChannels channels staged in st[0] to st[kChannels - 1]: q[i] holds
+// channel i % kChannels of vector v + i / kChannels. Tap t of output k reads
+// frame 2k-4+t: even taps from the even frames, odd taps from the odd ones,
+// starting two pairs back. The chains of additions are independent and
+// interleaved, so that the processor overlaps them.
 //
 // Each lane sums its ten products in increasing tap order with separate
 // multiply and add (this file is compiled without contraction into fused
 // multiply-add), then divides and truncates, exactly as a scalar loop would.
-inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n) {
-    const double fullSum = fullWindowSum();
-    const Vec w0 = Vec{} + kHalveRateWeights[0];
-    const Vec w1 = Vec{} + kHalveRateWeights[1];
-    const Vec w2 = Vec{} + kHalveRateWeights[2];
-    const Vec w3 = Vec{} + kHalveRateWeights[3];
-    const Vec w4 = Vec{} + kHalveRateWeights[4];
-    const Vec w5 = Vec{} + kHalveRateWeights[5];
-    const Vec w6 = Vec{} + kHalveRateWeights[6];
-    const Vec w7 = Vec{} + kHalveRateWeights[7];
-    const Vec w8 = Vec{} + kHalveRateWeights[8];
-    const Vec w9 = Vec{} + kHalveRateWeights[9];
+// The quotient lies between the window's smallest and largest sample, so it
+// fits 16 bits.
+template <int kChannels, int kVectors>
+inline __attribute__((always_inline)) void filterVectors(const Staging* st,
+                                                         const double* weightSums, int64_t v,
+                                                         IntVec (&q)[kChannels * kVectors]) {
+    constexpr int kChains = kChannels * kVectors;
+    Vec s[kChains];
+#pragma GCC unroll 8
+    for (int i = 0; i < kChains; ++i) {
+        Vec x;
+        loadInto(x, st[i % kChannels].even + (v + i / kChannels) * kLanes);
+        s[i] = kHalveRateWeights[0] * x;
+    }
+#pragma GCC unroll 9
+    for (int t = 1; t < 10; ++t) {
+        // Tap t: pair t / 2 of the window, the even or odd frame by t's parity.
+#pragma GCC unroll 8
+        for (int i = 0; i < kChains; ++i) {
+            const Staging& from = st[i % kChannels];
+            Vec x;
+            loadInto(x, (t % 2 == 0 ? from.even : from.odd) + (v + i / kChannels) * kLanes + t / 2);
+            s[i] = s[i] + kHalveRateWeights[t] * x;
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < kChains; ++i) {
+        Vec w;
+        loadInto(w, weightSums + (v + i / kChannels) * kLanes);
+        q[i] = __builtin_convertvector(s[i] / w, IntVec);
+    }
+}
 
-    alignas(32) double even[kStagedPairs];
-    alignas(32) double odd[kStagedPairs];
-    alignas(32) double sums[kBlockFrames + kLanes];
+// Stores lanes output frames of kChannels channels (q[c], one vector each) at
+// out, interleaved.
+template <int kChannels>
+inline __attribute__((always_inline)) void storeFrames(uint8_t* out, const IntVec* q,
+                                                       int64_t lanes) {
+    if (lanes == kLanes && std::endian::native == std::endian::little) {
+        if constexpr (kChannels == 1) {
+            storeFrom(out, __builtin_convertvector(q[0], Short4));
+            return;
+        } else if constexpr (kChannels == 2) {
+            const IntPairVec both = __builtin_shufflevector(q[0], q[1], 0, 4, 1, 5, 2, 6, 3, 7);
+            storeFrom(out, __builtin_convertvector(both, Short8));
+            return;
+        }
+    }
+    for (int64_t l = 0; l < lanes; ++l) {
+        for (int c = 0; c < kChannels; ++c) {
+            putLe16s(out + (l * kChannels + c) * 2, static_cast<int16_t>(q[c][l]));
+        }
+    }
+}
+
+// Zeroes the pairs [0, pLo) and [pHi, pairs): frames outside the data.
+inline __attribute__((always_inline)) void zeroOutside(int64_t pLo, int64_t pHi, int64_t pairs,
+                                                       Staging& st) {
+    for (int64_t p = 0; p < pLo; ++p) {
+        st.even[p] = 0.0;
+        st.odd[p] = 0.0;
+    }
+    for (int64_t p = std::max(pHi, pLo); p < pairs; ++p) {
+        st.even[p] = 0.0;
+        st.odd[p] = 0.0;
+    }
+}
+
+// Stages pairs [pLo, pHi) of channel c from in, which points at channel c of
+// the pair's first frame; scalar, for any channel count.
+inline __attribute__((always_inline)) void stageScalar(const uint8_t* in, int64_t channels,
+                                                       int64_t p, int64_t pHi, Staging& st) {
+    const int64_t frameBytes = 2 * channels;
+    for (; p < pHi; ++p, in += 2 * frameBytes) {
+        st.even[p] = getLe16s(in);
+        st.odd[p] = getLe16s(in + frameBytes);
+    }
+}
+
+// Stages pairs [pLo, pHi) of every channel, from the pair of frames 2m and
+// 2m+1 at pairAt. Vectorised for one and two channels on little-endian hosts,
+// where the PCM's bytes are the host's 16-bit samples.
+template <int kChannels>
+inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64_t pLo, int64_t pHi,
+                                                    Staging* st) {
+    int64_t p = pLo;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Read as 32-bit words, the low half is the first sample of the word
+        // and the high half the second; shifts sign-extend either.
+        if constexpr (kChannels == 1) {
+            // A word is a pair of mono frames: even frame low, odd frame high.
+            for (; p + 4 <= pHi; p += 4, pairAt += 16) {
+                IntVec x;
+                loadInto(x, pairAt);
+                storeFrom(st[0].even + p, __builtin_convertvector((x << 16) >> 16, Vec));
+                storeFrom(st[0].odd + p, __builtin_convertvector(x >> 16, Vec));
+            }
+        } else {
+            // A word is a stereo frame: left low, right high.
+            for (; p + 4 <= pHi; p += 4, pairAt += 32) {
+                IntPairVec x;
+                loadInto(x, pairAt);
+                const IntVec even = __builtin_shufflevector(x, x, 0, 2, 4, 6);
+                const IntVec odd = __builtin_shufflevector(x, x, 1, 3, 5, 7);
+                storeFrom(st[0].even + p, __builtin_convertvector((even << 16) >> 16, Vec));
+                storeFrom(st[1].even + p, __builtin_convertvector(even >> 16, Vec));
+                storeFrom(st[0].odd + p, __builtin_convertvector((odd << 16) >> 16, Vec));
+                storeFrom(st[1].odd + p, __builtin_convertvector(odd >> 16, Vec));
+            }
+        }
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        stageScalar(pairAt + 2 * c, kChannels, p, pHi, st[c]);
+    }
+}
+
+// The filter over all blocks and channels; kChannels is the channel count
+// when it is 1 or 2, else 0 and channels gives it.
+//
+// Inputs outside the data are staged as 0.0: a missing tap then adds
+// w x 0.0 = +0.0, which leaves every partial sum as it was (no partial sum is
+// -0.0, since weights are positive and samples integers), so S equals the sum
+// over the existing taps alone. The weight sum of each output counts only its
+// existing taps.
+template <int kChannels>
+inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n) {
+    constexpr int kStaged = kChannels == 0 ? 1 : kChannels;
+    Staging staging[kStaged];
+    // Weight sums per output of a block: all full inside the data, worked out
+    // tap by tap for the blocks that hold an edge (or the lanes beyond the end).
+    alignas(32) double fullSums[kBlockFrames];
+    alignas(32) double edgeSums[kBlockFrames];
+    std::fill(fullSums, fullSums + kBlockFrames, fullWindowSum());
     const int64_t frameBytes = 2 * channels;
 
     for (int64_t first = 0; first < n; first += kBlockFrames) {
         const int64_t count = std::min(kBlockFrames, n - first);
         const int64_t vectors = (count + kLanes - 1) / kLanes;
-        for (int64_t j = 0; j < vectors * kLanes; ++j) {
-            const int64_t k = first + j;
-            if (j >= count) {
-                sums[j] = 1.0;
-            } else if (k >= 2 && k <= n - 3) {
-                sums[j] = fullSum;
-            } else {
-                sums[j] = weightSumFor(k, n);
+        const double* sums = fullSums;
+        if (first < 2 || first + vectors * kLanes > n - 2) {
+            for (int64_t j = 0; j < vectors * kLanes; ++j) {
+                const int64_t k = first + j;
+                edgeSums[j] = j >= count ? 1.0 : weightSumFor(k, n);
             }
+            sums = edgeSums;
         }
-        // Pair p of the staging holds input frames 2m and 2m+1, m = first-2+p;
-        // both exist exactly when 0 <= m < n.
+        // Pair p holds input frames 2m and 2m+1, m = first-2+p; both exist
+        // exactly when 0 <= m < n.
         const int64_t pairs = vectors * kLanes + 4;
         const int64_t mFirst = first - 2;
         const int64_t pLo = std::max<int64_t>(0, -mFirst);
         const int64_t pHi = std::min<int64_t>(pairs, n - mFirst);
+        uint8_t* out = pcm + first * frameBytes;
 
-        for (int64_t c = 0; c < channels; ++c) {
-            for (int64_t p = 0; p < pLo; ++p) {
-                even[p] = 0.0;
-                odd[p] = 0.0;
-            }
-            const uint8_t* in = pcm + (2 * (mFirst + pLo) * channels + c) * 2;
-            for (int64_t p = pLo; p < pHi; ++p) {
-                even[p] = getLe16s(in);
-                odd[p] = getLe16s(in + frameBytes);
-                in += 2 * frameBytes;
-            }
-            for (int64_t p = std::max(pHi, pLo); p < pairs; ++p) {
-                even[p] = 0.0;
-                odd[p] = 0.0;
-            }
-
-            uint8_t* out = pcm + (first * channels + c) * 2;
-            for (int64_t v = 0; v < vectors; ++v) {
-                const double* e = even + v * kLanes;
-                const double* o = odd + v * kLanes;
-                // Tap t of output k reads frame 2k-4+t: even taps from the
-                // even frames, odd taps from the odd ones, two pairs back.
-                Vec s = w0 * QVOGG_LOAD(e);
-                s = s + w1 * QVOGG_LOAD(o);
-                s = s + w2 * QVOGG_LOAD(e + 1);
-                s = s + w3 * QVOGG_LOAD(o + 1);
-                s = s + w4 * QVOGG_LOAD(e + 2);
-                s = s + w5 * QVOGG_LOAD(o + 2);
-                s = s + w6 * QVOGG_LOAD(e + 3);
-                s = s + w7 * QVOGG_LOAD(o + 3);
-                s = s + w8 * QVOGG_LOAD(e + 4);
-                s = s + w9 * QVOGG_LOAD(o + 4);
-                // The quotient lies between the window's smallest and largest
-                // sample, so it fits 16 bits; the conversion truncates.
-                const IntVec q = __builtin_convertvector(s / QVOGG_LOAD(sums + v * kLanes), IntVec);
-                const int64_t lanes = std::min<int64_t>(kLanes, count - v * kLanes);
-                for (int64_t l = 0; l < lanes; ++l) {
-                    putLe16s(out, static_cast<int16_t>(q[l]));
-                    out += frameBytes;
+        if constexpr (kChannels == 0) {
+            for (int64_t c = 0; c < channels; ++c) {
+                zeroOutside(pLo, pHi, pairs, staging[0]);
+                stageScalar(pcm + (2 * (mFirst + pLo) * channels + c) * 2, channels, pLo, pHi,
+                            staging[0]);
+                uint8_t* at = out + 2 * c;
+                for (int64_t v = 0; v < vectors; ++v) {
+                    IntVec q[1];
+                    filterVectors<1, 1>(staging, sums, v, q);
+                    const int64_t lanes = std::min<int64_t>(kLanes, count - v * kLanes);
+                    for (int64_t l = 0; l < lanes; ++l, at += frameBytes) {
+                        putLe16s(at, static_cast<int16_t>(q[0][l]));
+                    }
                 }
+            }
+        } else {
+            // Every channel of the block is staged before any output of it is
+            // stored.
+            for (int c = 0; c < kChannels; ++c) {
+                zeroOutside(pLo, pHi, pairs, staging[c]);
+            }
+            stageAll<kChannels>(pcm + 2 * (mFirst + pLo) * frameBytes, pLo, pHi, staging);
+            // Four chains of additions at a time: two vectors of both stereo
+            // channels, or four vectors of a mono one.
+            constexpr int kVectorsPerStep = 4 / kChannels;
+            constexpr int kChains = kVectorsPerStep * kChannels;
+            int64_t v = 0;
+            for (; v + kVectorsPerStep <= vectors; v += kVectorsPerStep) {
+                IntVec q[kChains];
+                filterVectors<kChannels, kVectorsPerStep>(staging, sums, v, q);
+                for (int step = 0; step < kVectorsPerStep; ++step) {
+                    storeFrames<kChannels>(out + (v + step) * kLanes * frameBytes,
+                                           q + step * kChannels,
+                                           std::min<int64_t>(kLanes, count - (v + step) * kLanes));
+                }
+            }
+            for (; v < vectors; ++v) {
+                IntVec q[kChannels];
+                filterVectors<kChannels, 1>(staging, sums, v, q);
+                storeFrames<kChannels>(out + v * kLanes * frameBytes, q,
+                                       std::min<int64_t>(kLanes, count - v * kLanes));
             }
         }
     }
 }
 
-void filterPortable(uint8_t* pcm, int64_t channels, int64_t n) { filterBody(pcm, channels, n); }
+inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n) {
+    if (channels == 2) {
+        filterBody<2>(pcm, 2, n);
+    } else if (channels == 1) {
+        filterBody<1>(pcm, 1, n);
+    } else {
+        filterBody<0>(pcm, channels, n);
+    }
+}
+
+void filterPortable(uint8_t* pcm, int64_t channels, int64_t n) { filterAny(pcm, channels, n); }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QVOGG_HAS_AVX2_KERNEL 1
 __attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n) {
-    filterBody(pcm, channels, n);
+    filterAny(pcm, channels, n);
 }
 #endif
-
-#undef QVOGG_LOAD
 
 bool cpuHasAvx2() {
 #ifdef QVOGG_HAS_AVX2_KERNEL

@@ -1,12 +1,45 @@
 // The three reductions of a wave image. They work in place on the image's own
 // buffer and allocate nothing; bytes beyond a reduced pcmBytes are simply no
 // longer part of the image. An empty image (no buffer) is left as it is.
+//
+// MixToMono and To8Bit write output i behind the input it came from, so one
+// forward pass never overwrites input it has not read yet; on little-endian
+// hosts they handle eight or sixteen samples per step, reading each group
+// before storing its result.
+
+#include <bit>
+#include <cstring>
 
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
 #include "WaveImage.h"
 
 namespace qvogg {
+
+namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Eight 32-bit words, each a stereo frame of 16-bit samples (left low).
+using Frames8 = int32_t __attribute__((vector_size(32)));
+using Samples8 = int16_t __attribute__((vector_size(16)));
+// Sixteen 16-bit words: pairs of bytes, or samples whose high byte is wanted.
+using Words16 = uint16_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// The PCM lies at an even offset of the image: vectors move through memcpy,
+// which compiles to unaligned vector moves.
+template <class Vector>
+inline __attribute__((always_inline)) void loadInto(Vector& v, const uint8_t* from) {
+    std::memcpy(&v, from, sizeof v);
+}
+
+template <class Vector>
+inline __attribute__((always_inline)) void storeFrom(uint8_t* to, const Vector& v) {
+    std::memcpy(to, &v, sizeof v);
+}
+
+}  // namespace
 
 void WaveImage::HalveRate() {
     if (bytesPerSample != 2 || buffer == nullptr || channels <= 0 || pcmBytes < 0) {
@@ -27,10 +60,17 @@ void WaveImage::MixToMono() {
     channels = 1;
     uint8_t* pcm = buffer + headerSize;
     if (bytesPerSample == 2) {
-        // Sample i goes to bytes 2i and 2i+1, behind the frame it came from
-        // (bytes 4i to 4i+3), so a forward loop never overwrites unread input.
         const int32_t frames = pcmBytes / 4;
-        for (int32_t i = 0; i < frames; ++i) {
+        int32_t i = 0;
+        if constexpr (kLittleEndian) {
+            for (; i + 8 <= frames; i += 8) {
+                Frames8 x;
+                loadInto(x, pcm + 4 * i);
+                const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
+                storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
+            }
+        }
+        for (; i < frames; ++i) {
             const int32_t left = getLe16s(pcm + 4 * i);
             const int32_t right = getLe16s(pcm + 4 * i + 2);
             // The sum is formed in 32 bits; the division truncates toward zero.
@@ -39,7 +79,16 @@ void WaveImage::MixToMono() {
         pcmBytes = 2 * frames;
     } else {
         const int32_t frames = pcmBytes / 2;
-        for (int32_t i = 0; i < frames; ++i) {
+        int32_t i = 0;
+        if constexpr (kLittleEndian) {
+            for (; i + 16 <= frames; i += 16) {
+                Words16 x;
+                loadInto(x, pcm + 2 * i);
+                const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
+                storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
+            }
+        }
+        for (; i < frames; ++i) {
             pcm[i] = static_cast<uint8_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
         }
         pcmBytes = frames;
@@ -53,9 +102,18 @@ void WaveImage::To8Bit() {
     bytesPerSample = 1;
     uint8_t* pcm = buffer + headerSize;
     const int32_t samples = pcmBytes / 2;
-    for (int32_t i = 0; i < samples; ++i) {
-        // The high byte of the little-endian sample with its top bit inverted:
-        // floor(sample / 256) + 128, the low byte dropped without rounding.
+    int32_t i = 0;
+    // The high byte of the little-endian sample with its top bit inverted:
+    // floor(sample / 256) + 128, the low byte dropped without rounding.
+    if constexpr (kLittleEndian) {
+        for (; i + 16 <= samples; i += 16) {
+            Words16 x;
+            loadInto(x, pcm + 2 * i);
+            const Bytes16 narrow = __builtin_convertvector(x >> 8, Bytes16) ^ 0x80;
+            storeFrom(pcm + i, narrow);
+        }
+    }
+    for (; i < samples; ++i) {
         pcm[i] = static_cast<uint8_t>(pcm[2 * i + 1] ^ 0x80);
     }
     pcmBytes = samples;

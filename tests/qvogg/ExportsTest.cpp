@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -15,6 +17,8 @@
 #include "StreamInfoOverride.h"
 #include "TestFiles.h"
 #include "qvogg.h"
+
+extern "C" int qvoggHeaderSizeFromC(void);
 
 namespace {
 
@@ -29,29 +33,37 @@ bool libraryMapped() {
     return false;
 }
 
-// Heap bytes in use, mapped blocks included; AddressSanitizer's allocator does
-// not report them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapMeasured = false;
-#else
-constexpr bool kHeapMeasured = true;
-#endif
-
+// Heap bytes in use, mapped blocks included.
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
+// Whether the allocator reports its use (AddressSanitizer's and valgrind's do
+// not): a block of 1 MiB must show.
+bool heapMeasured() {
+    static const bool measured = [] {
+        const size_t before = heapInUse();
+        // Volatile, so that the compiler cannot leave the block out.
+        void* volatile block = std::malloc(1 << 20);
+        std::memset(block, 1, 1 << 20);
+        const bool shows = heapInUse() >= before + (1 << 20);
+        std::free(block);
+        return shows;
+    }();
+    return measured;
+}
+
 // The library holds at least bytes more than at before.
 void expectHeapGrown(size_t before, size_t bytes) {
-    if (kHeapMeasured) {
+    if (heapMeasured()) {
         EXPECT_GE(heapInUse(), before + bytes);
     }
 }
 
 // The library holds less than bytes more than at before.
 void expectHeapBelow(size_t before, size_t bytes) {
-    if (kHeapMeasured) {
+    if (heapMeasured()) {
         EXPECT_LT(heapInUse(), before + bytes);
     }
 }
@@ -181,6 +193,15 @@ TEST_F(ExportsTest, StagesWriteTheFullAndTheReducedCopy) {
     EXPECT_EQ(qvtest::readFile(full), qvtest::readFile(folder.file("one-call-full.wav")));
     EXPECT_EQ(qvtest::readFile(reduced), qvtest::readFile(folder.file("one-call-reduced.wav")));
     EXPECT_EQ(qvtest::fileSize(reduced), 33121);
+
+    // After the release the image is empty: the size stays that of the last
+    // image, and no stage writes a file.
+    const std::string late = folder.file("late.wav");
+    for (const int32_t s : {1, 2, 3, 4, 5, 1}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(stage(late.c_str(), s), 33121);
+    }
+    EXPECT_FALSE(qvtest::exists(late));
 }
 
 TEST_F(ExportsTest, StagesOnAnImageThatNeverHeldAFileChangeNothing) {
@@ -242,6 +263,8 @@ TEST_F(ExportsTest, UnloadReleasesBothResidentImages) {
     unload();
     expectHeapBelow(heapBefore, 264600);
 }
+
+TEST(PublicHeader, CompilesAsC) { EXPECT_EQ(qvoggHeaderSizeFromC(), 46); }
 
 TEST(ExportedSymbols, AreExactlyTheFourFunctions) {
     const std::string command = std::string("nm -D --defined-only '") + QVOGG_LIBRARY_FILE + "'";

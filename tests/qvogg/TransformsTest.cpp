@@ -292,3 +292,45 @@ TEST(To8Bit, KeepsTheHighByteWithItsTopBitInverted) {
 }
 
 }  // namespace
+
+namespace {
+
+// MixToMono and To8Bit on longer random images, against their per-sample
+// definitions (lengths around the sizes the loops step by).
+TEST(Transforms, MixAndNarrowMatchTheirDefinitionOnRandomData) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const int bytes : {0, 1, 3, 31, 32, 33, 63, 64, 65, 1001, 4096, 4099}) {
+        SCOPED_TRACE(bytes);
+        std::vector<uint8_t> pcm(bytes);
+        for (uint8_t& b : pcm) {
+            b = static_cast<uint8_t>(byte(random));
+        }
+        std::vector<uint8_t> mono16, mono8, narrow;
+        for (int i = 0; i + 3 < bytes; i += 4) {
+            const int16_t mean =
+                static_cast<int16_t>((static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8) +
+                                      static_cast<int16_t>(pcm[i + 2] | pcm[i + 3] << 8)) /
+                                     2);
+            mono16.push_back(static_cast<uint8_t>(mean));
+            mono16.push_back(static_cast<uint8_t>(static_cast<uint16_t>(mean) >> 8));
+        }
+        for (int i = 0; i + 1 < bytes; i += 2) {
+            mono8.push_back(static_cast<uint8_t>((pcm[i] + pcm[i + 1]) / 2));
+            const int16_t sample = static_cast<int16_t>(pcm[i] | pcm[i + 1] << 8);
+            narrow.push_back(static_cast<uint8_t>((sample >> 8) + 128));
+        }
+        WaveImage image;
+        qvtest::fillImage(image, 2, 2, 44100, pcm);
+        image.MixToMono();
+        EXPECT_EQ(qvtest::pcmOf(image), mono16);
+        qvtest::fillImage(image, 2, 1, 44100, pcm);
+        image.MixToMono();
+        EXPECT_EQ(qvtest::pcmOf(image), mono8);
+        qvtest::fillImage(image, 2, 2, 44100, pcm);
+        image.To8Bit();
+        EXPECT_EQ(qvtest::pcmOf(image), narrow);
+    }
+}
+
+}  // namespace
