@@ -59,6 +59,7 @@ void FakeSetupWindow::processEvents() {
 
 void FakeSetupWindow::messageBox(const QString& text) {
     messages << m_caption + QStringLiteral("|") + text;
+    messageScreens << state(Control::lblTitle).text;
 }
 
 bool FakeSetupWindow::askYesNo(const QString& text) {

@@ -58,6 +58,8 @@ public:
     // caption it was titled with: "<caption>|<text>".
     QStringList messages;
     QStringList questions;
+    // lblTitle at the moment of each message box: the screen it came on.
+    QStringList messageScreens;
     // Answers to askYesNo, front first; No when empty.
     std::deque<bool> answers;
     // Runs at every event pass, with the number of the pass (1 first): the

@@ -172,9 +172,13 @@ QString FlowFixture::programsHost(const QString& relative) const {
                   (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
 }
 
-void FlowFixture::startInstaller() {
-    auto recording = std::make_unique<RecordingConverter>();
-    converter = recording.get();
+void FlowFixture::startInstaller(std::unique_ptr<MusicConverter> musicConverter) {
+    std::unique_ptr<MusicConverter> recording = std::move(musicConverter);
+    if (!recording) {
+        auto own = std::make_unique<RecordingConverter>();
+        converter = own.get();
+        recording = std::move(own);
+    }
     module = std::make_unique<mdlSetup>(
         [this](SetupEvents&) {
             auto fake = std::make_unique<FakeSetupWindow>();

@@ -60,9 +60,10 @@ protected:
     QString desktopHost(const QString& relative = QString()) const;
     QString programsHost(const QString& relative = QString()) const;
 
-    // Makes the module with a recording window and converter, runs Main.
-    // Main's own end of the program (a failure) is kept in mainEnded.
-    void startInstaller();
+    // Makes the module with a recording window and a converter (the
+    // recording one unless given), runs Main. Main's own end of the program
+    // (a failure) is kept in mainEnded.
+    void startInstaller(std::unique_ptr<MusicConverter> musicConverter = nullptr);
     // Presses a button of the window the way its handler is called; the
     // status the program ended with, or -1 when it goes on.
     int press(Control control);

@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "FlowFixture.h"
+#include "WinePrefix.h"
 #include "clsSetup.h"
 
 namespace {
@@ -180,6 +181,20 @@ TEST_F(StartUp, RefusalScreenShowsTheFinishPanelAndTheExistingShortcuts) {
     EXPECT_EQ(window->top(Control::picFinish), 2400);
     EXPECT_EQ(window->left(Control::picProgress), 1680);
     EXPECT_EQ(window->top(Control::picProgress), 2760);
+}
+
+// A failure of the host during start-up still gets a window to be shown in.
+TEST_F(StartUp, AHostFailureAtStartUpIsShownAndEndsTheProgram) {
+    writeSetup();
+    // A file where the install record's folder must be made.
+    writeBytes(driveC("users/" + WinePrefix::userName() + "/Documents/Game"), "in the way");
+    startInstaller();
+    EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->messages.size(), 1);
+    EXPECT_TRUE(window->messages[0].contains("フォルダを作成できませんでした。"))
+        << window->messages[0].toStdString();
+    EXPECT_FALSE(window->shown());
 }
 
 }  // namespace

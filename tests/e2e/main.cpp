@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+
+#include "frmSetup.h"
+
+namespace {
+
+// One QApplication for the test process, prepared as the program prepares
+// it, made when the tests start so that listing them needs no display.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    ApplicationEnvironment(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
+
+    void SetUp() override {
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        frmSetup::prepareApplication(*m_app);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int& m_argc;
+    char** m_argv;
+    std::unique_ptr<QApplication> m_app;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment(argc, argv));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,240 @@
+#include <QDir>
+#include <QDirIterator>
+
+#include "TestPrefix.h"
+#include "clsFso.h"
+
+namespace {
+
+// The tree copy and the music walks of clsFso on drive C: of a test prefix.
+class TreeWalk : public TestPrefix {
+protected:
+    // Every file under a host folder, relative, with '\', sorted.
+    static QStringList filesUnder(const QString& hostFolder) {
+        QStringList files;
+        QDirIterator it(hostFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << QDir(hostFolder).relativeFilePath(it.next()).replace('/', '\\');
+        }
+        files.sort();
+        return files;
+    }
+
+    static QStringList foldersUnder(const QString& hostFolder) {
+        QStringList folders;
+        QDirIterator it(hostFolder, QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            folders << QDir(hostFolder).relativeFilePath(it.next()).replace('/', '\\');
+        }
+        folders.sort();
+        return folders;
+    }
+
+    clsFso fso;
+};
+
+TEST_F(TreeWalk, CopiesEachFoldersFilesBeforeItsSubfoldersAndRecreatesEmptyOnes) {
+    for (const char* file : {"b.txt", "A.txt", "sub/c.txt", "sub/deep/er/d.txt", "z/e.txt"}) {
+        writeBytes(driveC(QStringLiteral("src/") + file), file);
+    }
+    QDir().mkpath(driveC("src/empty/inner"));
+
+    // At every announced file, the files that are already at the
+    // destination tell the order of the copies.
+    QStringList order;
+    int announced = 0;
+    fso.onProgressFile = [&] {
+        ++announced;
+        const QStringList present = filesUnder(driveC("dest"));
+        ASSERT_EQ(present.size(), announced - 1) << "announced before its copy";
+        if (announced > 1) {
+            for (const QString& file : present) {
+                if (!order.contains(file)) {
+                    order << file;
+                }
+            }
+        }
+    };
+
+    struct Row {
+        const char* name;
+        QString source;
+        QString destination;
+    };
+    const Row rows[] = {
+        {"folders with backslashes", "C:\\src\\", "C:\\dest\\"},
+        {"folders without them", "C:\\src", "C:\\dest"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(driveC("dest")).removeRecursively();
+        QDir().mkpath(driveC("dest"));
+        order.clear();
+        announced = 0;
+        EXPECT_EQ(fso.CountFileEx(row.source), 5);
+        EXPECT_TRUE(fso.CopyFileEx(row.source, row.destination, false));
+        EXPECT_EQ(announced, 5);
+        for (const QString& file : filesUnder(driveC("dest"))) {
+            if (!order.contains(file)) {
+                order << file;
+            }
+        }
+        EXPECT_EQ(order, QStringList(
+                             {"A.txt", "b.txt", "sub\\c.txt", "sub\\deep\\er\\d.txt", "z\\e.txt"}));
+        EXPECT_EQ(foldersUnder(driveC("dest")), foldersUnder(driveC("src")));
+        EXPECT_EQ(readBytes(driveC("dest/sub/deep/er/d.txt")), "sub/deep/er/d.txt");
+    }
+}
+
+TEST_F(TreeWalk, CopiesNothingWhenThereIsNothingToCopy) {
+    QDir().mkpath(driveC("only/empty/folders"));
+    writeBytes(driveC("same/a.txt"), "a");
+    int announced = 0;
+    fso.onProgressFile = [&] { ++announced; };
+    struct Row {
+        const char* name;
+        QString source;
+        QString destination;
+        int32_t count;
+        QString untouched;  // a host folder that stays as it was
+    };
+    const Row rows[] = {
+        {"missing source", "C:\\missing", "C:\\dest1", 0, driveC("dest1")},
+        {"the same folder written alike", "C:\\same", "C:\\same\\", 1, driveC("same")},
+        {"only empty folders", "C:\\only", "C:\\dest2", 0, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        announced = 0;
+        EXPECT_EQ(fso.CountFileEx(row.source), row.count);
+        EXPECT_TRUE(fso.CopyFileEx(row.source, row.destination, true));
+        EXPECT_EQ(announced, 0);
+    }
+    EXPECT_FALSE(QDir(driveC("dest1")).exists());
+    EXPECT_EQ(entries(driveC("same")), QStringList({"a.txt"}));
+    EXPECT_TRUE(QDir(driveC("dest2/empty/folders")).exists());
+}
+
+TEST_F(TreeWalk, ExistingFilesAreKeptOrReplacedByTheOverwriteFlag) {
+    writeBytes(driveC("src/a.txt"), "new");
+    writeBytes(driveC("src/b.txt"), "new");
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "patch" : "new install");
+        QDir(driveC("dest")).removeRecursively();
+        writeBytes(driveC("dest/a.txt"), "old");
+        setMode(driveC("dest/a.txt"), 0444);
+        int announced = 0;
+        fso.onProgressFile = [&] { ++announced; };
+        fso.CopyFileEx("C:\\src", "C:\\dest", overwrite);
+        EXPECT_EQ(announced, 2);
+        EXPECT_EQ(readBytes(driveC("dest/a.txt")), overwrite ? "new" : "old");
+        EXPECT_EQ(readBytes(driveC("dest/b.txt")), "new");
+    }
+}
+
+// Which sources the music walks count and what they ask to be made.
+TEST_F(TreeWalk, MusicSourcesAndTheirCopies) {
+    struct Row {
+        const char* name;
+        QStringList files;  // in the music folder
+        int32_t count;
+        QStringList calls;  // "source|full|reduced", names only
+    };
+    const Row rows[] = {
+        {"a source alone", {"Wav-Field.ogg"}, 1, {"Wav-Field.ogg|Wav-Field.wav|Midi-Field.wav"}},
+        {"a MIDI version replaces the reduced copy",
+         {"Wav-Field.ogg", "Midi-Field.mid"},
+         1,
+         {"Wav-Field.ogg|Wav-Field.wav|"}},
+        {"only the reduced copy missing",
+         {"Wav-Field.ogg", "Wav-Field.wav"},
+         1,
+         {"Wav-Field.ogg||Midi-Field.wav"}},
+        {"both copies there", {"Wav-Field.ogg", "Wav-Field.wav", "Midi-Field.wav"}, 0, {}},
+        {"full copy and MIDI there", {"Wav-Field.ogg", "Wav-Field.wav", "Midi-Field.mid"}, 0, {}},
+        {"a substring is enough",
+         {"Wav-Field.ogg.bak"},
+         1,
+         {"Wav-Field.ogg.bak|Wav-Field.wav.bak|Midi-Field.wav.bak"}},
+        {"other files are ignored", {"readme.txt", "Wav-A.wav", "Midi-A.mid"}, 0, {}},
+        {"a name without Wav- gets Midi- in front",
+         {"Field.ogg"},
+         1,
+         {"Field.ogg|Field.wav|Midi-Field.wav"}},
+        {"an extension in capitals",
+         {"Wav-Loud.OGG", "Wav-Mixed.Ogg"},
+         2,
+         {"Wav-Loud.OGG|Wav-Loud.wav|Midi-Loud.wav", "Wav-Mixed.Ogg|Wav-Mixed.wav|Midi-Mixed.wav"}},
+        {"a name without Wav- whose MIDI version is there",
+         {"Field.ogg", "Midi-Field.mid"},
+         1,
+         {"Field.ogg|Field.wav|"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(driveC("Game")).removeRecursively();
+        for (const QString& file : row.files) {
+            writeBytes(driveC("Game/Music/") + file, "x");
+        }
+        writeBytes(driveC("Game/Music/sub/Wav-Deep.ogg"), "x");
+        QStringList calls;
+        fso.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                     const QString& reduced) {
+            const auto name = [](const QString& path) {
+                return path.isEmpty() ? QString() : path.mid(path.lastIndexOf('\\') + 1);
+            };
+            EXPECT_TRUE(source.startsWith("C:\\Game\\Music\\"));
+            calls << name(source) + '|' + name(full) + '|' + name(reduced);
+        };
+        EXPECT_EQ(fso.CountOggFileEx("C:\\Game\\Music"), row.count);
+        EXPECT_TRUE(fso.ConvertOggFileEx("C:\\Game\\Music"));
+        EXPECT_EQ(calls, row.calls);
+    }
+}
+
+TEST_F(TreeWalk, MusicNamesChangeOnlyTheFileNameNotTheFolders) {
+    writeBytes(driveC("Wav-Game/Music.ogg/Wav-Field.ogg"), "x");
+    writeBytes(driveC("Wav-Game/Music.ogg/notes.txt"), "x");
+    QStringList calls;
+    fso.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                 const QString& reduced) {
+        calls << source + '|' + full + '|' + reduced;
+    };
+    EXPECT_EQ(fso.CountOggFileEx("C:\\Wav-Game\\Music.ogg\\"), 1);
+    fso.ConvertOggFileEx("C:\\Wav-Game\\Music.ogg\\");
+    EXPECT_EQ(calls, QStringList({"C:\\Wav-Game\\Music.ogg\\Wav-Field.ogg|"
+                                  "C:\\Wav-Game\\Music.ogg\\Wav-Field.wav|"
+                                  "C:\\Wav-Game\\Music.ogg\\Midi-Field.wav"}));
+}
+
+TEST_F(TreeWalk, MusicWalksOfAMissingOrEmptyFolderDoNothing) {
+    QDir().mkpath(driveC("Empty"));
+    int calls = 0;
+    fso.onConvertMusicFile = [&](const QString&, const QString&, const QString&) { ++calls; };
+    for (const char* folder : {"C:\\Missing", "C:\\Empty", "Q:\\NoDrive"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(fso.CountOggFileEx(folder), 0);
+        EXPECT_TRUE(fso.ConvertOggFileEx(folder));
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+// A copy written for one source can be the copy that a later source would
+// make: the later one is tested afresh and gets less work.
+TEST_F(TreeWalk, LaterSourcesSeeTheCopiesOfEarlierOnes) {
+    writeBytes(driveC("Music/Wav-A.OGG"), "x");
+    writeBytes(driveC("Music/Wav-A.ogg"), "x");
+    QStringList calls;
+    fso.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                 const QString& reduced) {
+        calls << source;
+        writeBytes(driveC("Music/") + full.mid(full.lastIndexOf('\\') + 1), "wav");
+        writeBytes(driveC("Music/") + reduced.mid(reduced.lastIndexOf('\\') + 1), "wav");
+    };
+    EXPECT_EQ(fso.CountOggFileEx("C:\\Music"), 2);
+    fso.ConvertOggFileEx("C:\\Music");
+    EXPECT_EQ(calls.size(), 1);
+}
+
+}  // namespace
