@@ -80,26 +80,24 @@ if [ $own_prefix -eq 1 ]; then
 fi
 export WINEPREFIX=$prefix
 
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$build/demo-runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
+
 if [ $walk -eq 0 ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     echo "run-demo: starting the installer on $medium (prefix $prefix)"
-    exec "$medium/qvsetup"
+    status=0
+    "$medium/qvsetup" || status=$?
+    "$build/bin/demo-walkthrough" --report "$medium" || true
+    exit $status
 fi
 
 rm -rf "$pictures"
 mkdir -p "$pictures"
 echo "run-demo: no display; walking through the installer on Xvfb (prefix $prefix)"
-# The game started by the Game button saves a picture of its window and ends.
+# The game that the Game button starts saves a picture of its window and ends.
 export QV_DEMO_SNAPSHOT=$pictures/6-game.png
 export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1" "$2" "$3"
-    status=$?
-    # The game runs on after the installer has ended; wait for its picture.
-    for _ in $(seq 100); do
-        [ -e "$QV_DEMO_SNAPSHOT" ] && break
-        sleep 0.1
-    done
-    exit $status
-' walk "$build/bin/demo-walkthrough" "$medium" "$pictures"
-
-bash "$top/demo/report.sh" "$prefix" "$medium" "$pictures"
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/demo-walkthrough" "$medium" "$pictures"

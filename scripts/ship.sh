@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lays out a distribution medium: exactly the files a distributor ships.
 #
-#   scripts/ship.sh [--bin DIR] [--replace] DEST [MEDIUM-SOURCE]
+#   scripts/ship.sh [--bin DIR] [--replace] [--strip] DEST [MEDIUM-SOURCE]
 #
 # DEST receives qvsetup and libqvogg.so from the build (DIR, default
 # build/bin) beside the setup description qvsetup.ini, the game folder it names
@@ -12,6 +12,9 @@
 # symbolic links are replaced by what they point to, so the medium stands on
 # its own.
 #
+# --strip removes the debugging information from the copies of qvsetup and
+# libqvogg.so (a build with debugging information is several times larger).
+#
 # The setup description must be in code page 932. DEST is built beside itself
 # under a temporary name and renamed into place when complete; an existing,
 # non-empty DEST is replaced only with --replace.
@@ -20,6 +23,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/bin
 replace=0
+strip_programs=0
 
 die() {
     echo "ship: $*" >&2
@@ -28,7 +32,7 @@ die() {
 warn() { echo "ship: warning: $*" >&2; }
 
 usage() {
-    echo "usage: scripts/ship.sh [--bin DIR] [--replace] DEST [MEDIUM-SOURCE]" >&2
+    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] DEST [MEDIUM-SOURCE]" >&2
     exit 2
 }
 
@@ -46,6 +50,10 @@ while [ $# -gt 0 ]; do
             ;;
         --replace)
             replace=1
+            shift
+            ;;
+        --strip)
+            strip_programs=1
             shift
             ;;
         -h | --help) usage ;;
@@ -249,6 +257,9 @@ trap cleanup EXIT
 copy() { cp -R -L --preserve=mode,timestamps "$@"; }
 
 copy "$qvsetup" "$library" "$ini" "$work/"
+if [ $strip_programs -eq 1 ]; then
+    strip --strip-unneeded "$work/qvsetup" "$work/libqvogg.so"
+fi
 mkdir -p "$work/$(dirname "$folder")"
 copy "$source/$folder" "$work/$folder"
 if [ -n "$help" ]; then

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,10 @@ GameWindow::GameWindow(const QString& title, const QStringList& lines, QWidget* 
     auto* list = new QListWidget;
     list->addItems(lines);
     list->setMinimumWidth(480);
+    // Tall enough for the whole list of a small game, so that none of it is
+    // hidden behind a scroll bar.
+    const int rows = std::min<int>(static_cast<int>(lines.size()), 24) + 1;
+    list->setMinimumHeight(list->sizeHintForRow(0) * rows + 2 * list->frameWidth());
     layout->addWidget(list);
 
     auto* close = new QPushButton("終了");

@@ -126,6 +126,12 @@ bool WalkThrough::run() {
     m_watch->start();
     click(Control::cmdNext);
     m_watch->stop();
+    if (!m_copySaved) {
+        out() << "walk: the copy showed no progress to picture\n";
+    }
+    if (!m_musicSaved && m_lastMusic.isNull()) {
+        out() << "walk: no music needed converting (every copy was there already)\n";
+    }
     if (!m_musicSaved && !m_lastMusic.isNull()) {
         // No reduced copy was made at half way: keep the music pass as it was.
         const QString path = m_folder + QLatin1String("/4-install-music.png");
@@ -150,5 +156,5 @@ bool WalkThrough::run() {
     const int status = m_seam.endStatus().value_or(-1);
     out() << "walk: the installer ended with status " << status << '\n';
     out().flush();
-    return m_pictures.size() == 5 && status == 0;
+    return status == 0;
 }

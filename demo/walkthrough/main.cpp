@@ -12,9 +12,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
+#include <optional>
 
+#include "HostPath.h"
 #include "InstallReport.h"
+#include "SetupProgram.h"
+#include "WalkSeam.h"
+#include "WalkThrough.h"
+#include "clsIni.h"
+#include "clsPath.h"
+#include "frmSetup.h"
 
 namespace {
 
@@ -30,6 +40,66 @@ int report(const QString& medium) {
     return InstallReport(medium).print(out) ? 0 : 1;
 }
 
+// The game started by the Game button runs on its own; when it was asked for
+// a picture of its window (QV_DEMO_SNAPSHOT), waits for it a while, so that
+// its lines come before the report.
+void waitForGamePicture() {
+    const QString picture = qEnvironmentVariable("QV_DEMO_SNAPSHOT");
+    if (picture.isEmpty()) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(picture) && clock.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    QTextStream out(stdout);
+    if (QFileInfo::exists(picture)) {
+        out << "walk: 6-game -> " << picture << '\n';
+    } else {
+        out << "walk: the game saved no picture of its window\n";
+    }
+}
+
+int walk(const QString& medium, const QString& pictures) {
+    const std::optional<QString> installerFolder = HostPath::toWindows(medium);
+    if (!installerFolder) {
+        QTextStream(stderr) << "demo-walkthrough: no drive of the prefix holds " << medium << '\n';
+        return 1;
+    }
+    clsIni ini;
+    ini.setFile(clsPath::AddPath(QStringLiteral("qvsetup.ini"), *installerFolder));
+    const WalkThrough::Texts texts{ini.Gets("title", "copy"), ini.Gets("title", "decode"),
+                                   ini.Gets("else", "dcsampl")};
+
+    WalkSeam seam;
+    // The installer as its program runs it, from the medium's folder: the
+    // setup description beside it, and libqvogg.so loaded from there.
+    SetupProgram::Options options;
+    options.installerFolder = *installerFolder;
+    options.libraryFolder = medium;
+    options.onWindowLoaded = [&seam](frmSetup& window) { window.setModalSeam(&seam); };
+    SetupProgram program(options);
+    if (const std::optional<int> ended = program.start()) {
+        QTextStream(stdout) << "walk: the installer ended at start-up with status " << *ended
+                            << '\n';
+        return 1;
+    }
+
+    WalkThrough walkThrough(program.window(), seam, pictures, texts);
+    const bool complete = walkThrough.run();
+    waitForGamePicture();
+
+    QTextStream out(stdout);
+    out << "\nPictures of the screens, in " << pictures << ":\n";
+    for (const QString& picture : QDir(pictures).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        out << "    " << picture << '\n';
+    }
+    out.flush();
+    const int reported = report(medium);
+    return complete && reported == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,5 +107,16 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return report(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
     }
-    return usage();
+    if (argc != 3 || QString::fromLocal8Bit(argv[1]).startsWith('-')) {
+        return usage();
+    }
+    QApplication app(argc, argv);
+    frmSetup::prepareApplication(app);
+    const QString medium = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString pictures = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    if (!QDir().mkpath(pictures)) {
+        QTextStream(stderr) << "demo-walkthrough: cannot make " << pictures << '\n';
+        return 1;
+    }
+    return walk(medium, pictures);
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "MidiWriter.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -154,11 +155,7 @@ TEST(MidiWriter, RefusesValuesTheFormatCannotHold) {
 }
 
 TEST(MidiWriter, SaveReplacesAtomicallyAndReportsTheFailingPath) {
-    const fs::path dir =
-        fs::path(testing::TempDir()) /
-        ("midi-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = makeTempFolder("midi");
     const fs::path file = dir / "Midi-Test.mid";
     std::ofstream(file) << "an older, longer file that must not survive in part";
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -42,10 +44,7 @@ struct Result {
 class ShipTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_root =
-            fs::path(testing::TempDir()) /
-            ("ship-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_root);
+        m_root = makeTempFolder("ship");
         m_source = m_root / "source";
         m_bin = m_root / "build" / "bin";
         m_dest = m_root / "out" / "medium";
