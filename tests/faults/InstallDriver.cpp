@@ -1,5 +1,6 @@
-// fault-install MEDIUM: the whole installer (the real window on Qt's
-// offscreen platform, the real flow, libqvogg.so from beside this program)
+// fault-install MEDIUM: the whole installer as the program runs it
+// (SetupProgram: the real window on Qt's offscreen platform, the real flow,
+// libqvogg.so from beside this program)
 // run on the distribution medium in the host folder MEDIUM and walked through
 // as a user who accepts every offer would: Next on every screen, and on the
 // finish screen both shortcut boxes ticked, then Next. A screen that comes
@@ -17,13 +18,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "HostPath.h"
-#include "QvoggLibrary.h"
+#include "SetupProgram.h"
 #include "frmSetup.h"
-#include "mdlSetup.h"
 
 namespace {
 
@@ -76,17 +75,12 @@ int main(int argc, char** argv) {
     }
 
     DriverSeam seam;
-    frmSetup* window = nullptr;
-    mdlSetup module(
-        [&](SetupEvents& events) {
-            auto made = std::make_unique<frmSetup>();
-            made->setEvents(&events);
-            made->setModalSeam(&seam);
-            window = made.get();
-            return made;
-        },
-        std::make_unique<QvoggLibrary>(QvoggLibrary::runningProgramFolder()), *medium);
-    module.Main();
+    SetupProgram::Options options;
+    options.installerFolder = *medium;
+    options.onWindowLoaded = [&](frmSetup& loaded) { loaded.setModalSeam(&seam); };
+    SetupProgram program(options);
+    program.start();
+    frmSetup* window = &program.window();
 
     QString previous;
     for (int step = 0; step < 8; ++step) {
