@@ -39,7 +39,12 @@ std::string nameOf(const std::string& path) {
 
 // The start of the temporary names of one target: hidden, and named after
 // the target, so that what a killed write left can be told apart.
-std::string tempStartFor(const std::string& target) { return "." + nameOf(target) + ".qvogg-"; }
+std::string tempStartFor(const std::string& target) {
+    std::string start(1, '.');
+    start += nameOf(target);
+    start += ".qvogg-";
+    return start;
+}
 
 // Removes the temporary files that earlier writes of the same target left
 // behind when their process was killed before the rename ("." + name +
