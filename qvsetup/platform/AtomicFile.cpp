@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QSet>
 #include <cerrno>
 #include <cstdlib>
 
@@ -19,24 +20,31 @@ bool isUniqueCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Removes the temporary files that earlier writes of the same file left
-// behind when their process was killed before the rename: the names this
-// class gives, "." + name + ".qvtmp-" and six characters, in the folder.
-// Each would otherwise stay beside the file for good (as much as a whole
-// copy of it), and a listing of the folder would take it for a file of the
-// game.
-void removeLeftovers(const QByteArray& folder, const QByteArray& tempStart) {
+// Removes the temporary files that earlier writes left behind in the folder
+// when their process was killed before the rename: the names this class
+// gives, "." + name + ".qvtmp-" and six characters. Each would otherwise stay
+// beside its file for good (as much as a whole copy of it), and a listing of
+// the folder would take it for a file of the game. A folder is looked at
+// once per process: what this process writes there is its own.
+void removeLeftovers(const QByteArray& folder) {
+    static QSet<QByteArray> done;
+    if (done.contains(folder)) {
+        return;
+    }
+    done.insert(folder);
+    const QByteArray marker(kTempMarker);
     DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
     if (dir == nullptr) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.size() != tempStart.size() + kUniqueCharacters || !name.startsWith(tempStart)) {
+        const qsizetype at = name.size() - kUniqueCharacters - marker.size();
+        if (name.size() < 2 || name[0] != '.' || at < 2 || name.mid(at, marker.size()) != marker) {
             continue;
         }
         bool ours = true;
-        for (qsizetype i = tempStart.size(); i < name.size(); ++i) {
+        for (qsizetype i = at + marker.size(); i < name.size(); ++i) {
             ours = ours && isUniqueCharacter(name[i]);
         }
         if (ours) {
@@ -59,7 +67,7 @@ AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
     // characters.
     const QByteArray tempStart =
         QFile::encodeName(QLatin1Char('.') + name) + QByteArray(kTempMarker);
-    removeLeftovers(QFile::encodeName(folder), tempStart);
+    removeLeftovers(QFile::encodeName(folder));
     m_tempPath = QFile::encodeName(folder) + tempStart + QByteArray(kUniqueCharacters, 'X');
     m_fd = ::mkstemp(m_tempPath.data());
     if (m_fd < 0) {
