@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,24 @@ long statusKiB(const char* field) {
     }
     return -1;
 }
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) {
+            return false;
+        }
+        ++paints;
+        return swallow;
+    }
+
+public:
+    bool swallow = false;
+};
 
 // Every message box is a failure of the run: it is printed and answered.
 class BenchSeam : public ModalSeam {
@@ -146,6 +165,15 @@ int childInstall(int argc, char** argv, const char* medium) {
         }
     });
     watch.start();
+    PaintCounter paints;
+    paints.swallow = qEnvironmentVariableIsSet("QV_BENCH_NO_PAINT");
+    window.widget(Control::lblProgress)->installEventFilter(&paints);
+    if (paints.swallow) {
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            child->installEventFilter(&paints);
+        }
+        window.installEventFilter(&paints);
+    }
     const Clock::time_point stepStart = Clock::now();
     click(window, Control::cmdNext);  // the install step
     const Clock::time_point stepEnd = Clock::now();
@@ -161,6 +189,7 @@ int childInstall(int argc, char** argv, const char* medium) {
         std::printf("music %.6f\n", std::chrono::duration<double>(stepEnd - *musicStart).count());
     }
     std::printf("idle %ld\npeak %ld\n", idle, statusKiB("VmHWM"));
+    std::printf("paints %d\n", paints.paints);
     std::fflush(stdout);
     click(window, Control::cmdNext);  // finish: ends the program
     return 1;

@@ -3,9 +3,9 @@
 // the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,
 // canonical host folder) count; everything else passes through untouched.
 //
-// A moment is one call of write, fsync, fdatasync, rename, mkdir, unlink,
-// chmod, fchmod or futimens, or an open that may create a file, below the
-// root. Settings, from the environment at load time:
+// A moment is one call of write, copy_file_range, fsync, fdatasync, rename,
+// mkdir, unlink, chmod, fchmod or futimens, or an open that may create a
+// file, below the root. Settings, from the environment at load time:
 //   QV_FAULT_ROOT        the folder whose operations count (required)
 //   QV_FAULT_LOG         appends "<moment> <operation> <path>" per moment
 //   QV_FAULT_KILL_AT     SIGKILL at this moment (counted from 1); a write is
@@ -236,6 +236,42 @@ ssize_t write(int fd, const void* data, size_t size) {
         g_written += written;
     }
     return written;
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
+                        unsigned flags) {
+    using Copy = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    static const auto real = next<Copy>("copy_file_range");
+    if (!g_ready) {
+        return real(in, inOffset, out, outOffset, size, flags);
+    }
+    char path[PATH_MAX];
+    pathOf(out, path, sizeof path);
+    if (!below(path)) {
+        return real(in, inOffset, out, outOffset, size, flags);
+    }
+    // As a write of the same bytes: killed half-way, or cut short by the disk.
+    if (moment("write", path)) {
+        if (size > 1) {
+            real(in, inOffset, out, outOffset, size / 2, flags);
+        }
+        die();
+    }
+    if (g_settings.space >= 0) {
+        const long long left = g_settings.space - g_written.load();
+        if (left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > left) {
+            size = static_cast<size_t>(left);
+        }
+    }
+    const ssize_t copied = real(in, inOffset, out, outOffset, size, flags);
+    if (copied > 0) {
+        g_written += copied;
+    }
+    return copied;
 }
 
 int fsync(int fd) {
