@@ -151,7 +151,8 @@ void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPa
         }
         break;
     }
-    static constexpr size_t kChunk = 1 << 20;
+    // Pieces that the page cache takes fastest (larger writes are slower).
+    static constexpr size_t kChunk = size_t{128} << 10;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     while (true) {
         const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
