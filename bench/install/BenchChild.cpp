@@ -4,8 +4,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <vector>
 
 #include "HostPath.h"
 #include "ModalSeam.h"
@@ -89,9 +88,6 @@ void click(frmSetup& window, Control control) {
 }  // namespace
 
 int childDecode(int count, char** files) {
-    // One block for the largest file, reused: the library allocates one block
-    // per file, which costs nothing measurable beside the decode.
-    std::vector<char> block;
     const Clock::time_point start = Clock::now();
     unsigned sum = 0;
     for (int i = 0; i < count; ++i) {
@@ -101,18 +97,20 @@ int childDecode(int count, char** files) {
             std::fprintf(stderr, "install-bench: cannot decode %s\n", files[i]);
             return 3;
         }
+        // One block per file sized from the duration, as the library takes it.
         const vorbis_info* info = ov_info(&decoder, -1);
         const double seconds = ov_time_total(&decoder, -1);
         const size_t capacity = static_cast<size_t>(
             std::ceil(static_cast<double>(info->rate * info->channels) * 2 * seconds));
-        if (block.size() < capacity + 46) {
-            block.resize(capacity + 46);
+        char* block = static_cast<char*>(std::malloc(capacity + 46));
+        if (block == nullptr) {
+            return 3;
         }
         size_t filled = 0;
         int stream = 0;
         long got = 0;
-        while ((got = ov_read(&decoder, block.data() + 46 + filled,
-                              static_cast<int>(capacity - filled), 0, 2, 1, &stream)) > 0) {
+        while ((got = ov_read(&decoder, block + 46 + filled, static_cast<int>(capacity - filled), 0,
+                              2, 1, &stream)) > 0) {
             filled += static_cast<size_t>(got);
         }
         ov_clear(&decoder);
@@ -120,6 +118,7 @@ int childDecode(int count, char** files) {
         for (size_t j = 0; j < filled; j += 4096) {
             sum += static_cast<unsigned char>(block[46 + j]);
         }
+        std::free(block);
     }
     std::printf("seconds %.6f\nsum %u\n", secondsSince(start), sum);
     return 0;
