@@ -18,7 +18,10 @@ void closeFile(FILE* file);
 // Makes path a regular file holding exactly the size bytes at data: they are
 // written into a new temporary file in path's folder, which is then renamed
 // over path, so a file under path is always either the old one or the
-// complete new one. An existing target keeps its permission bits.
+// complete new one. An existing target keeps its permission bits. The
+// temporary file is hidden and named after the target (".NAME.qvogg-..."); the
+// ones that writes of the same target left when their process was killed are
+// removed first.
 //
 // Refused (false, nothing created or changed): a null or empty path, an
 // existing target that is not a regular file or whose owner write bit is clear

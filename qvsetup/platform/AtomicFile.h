@@ -7,8 +7,10 @@
 
 // A file that appears under its final name only complete: the data goes to a
 // temporary file in the same folder, which commit() renames over the final
-// name. Destroyed without a commit, it removes the temporary file. Failures
-// raise HostError naming operation and windowsPath.
+// name. Destroyed without a commit, it removes the temporary file; the
+// temporary files of earlier writes of the same name whose process was killed
+// before the rename are removed when a new write starts. Failures raise
+// HostError naming operation and windowsPath.
 class AtomicFile {
 public:
     AtomicFile(QString hostPath, QString operation, QString windowsPath);

@@ -128,7 +128,31 @@ void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPa
     }
 
     AtomicFile out(destination, operation, destinationPath);
-    static constexpr size_t kChunk = 1 << 20;
+    // The kernel copies from file to file where the file systems let it, with
+    // no pass through this process's memory; where they do not, reads and
+    // writes go on from the same offsets. A full disk is the destination's.
+    static constexpr size_t kKernelChunk = size_t{1} << 30;
+    while (true) {
+        const ssize_t copied =
+            ::copy_file_range(in.get(), nullptr, out.fd(), nullptr, kKernelChunk, 0);
+        if (copied > 0) {
+            continue;
+        }
+        if (copied == 0) {
+            const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+            out.commit(sourceStat.st_mode & 0777, times, false);
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+            out.fail(errno);
+        }
+        break;
+    }
+    // Pieces that the page cache takes fastest (larger writes are slower).
+    static constexpr size_t kChunk = size_t{128} << 10;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     while (true) {
         const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
@@ -243,14 +267,19 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {
             continue;
         }
         const QString name = QFile::decodeName(raw);
-        struct stat st;
-        if (::stat((prefix + raw).constData(), &st) != 0) {
-            errno = 0;
-            continue;
+        // The entry's own type settles plain files and folders; a symbolic
+        // link, or a file system that does not say, takes a stat.
+        unsigned char type = entry->d_type;
+        if (type != DT_REG && type != DT_DIR) {
+            struct stat st;
+            type = DT_UNKNOWN;
+            if (::stat((prefix + raw).constData(), &st) == 0) {
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            }
         }
-        if (S_ISREG(st.st_mode)) {
+        if (type == DT_REG) {
             listing.files.append(name);
-        } else if (S_ISDIR(st.st_mode)) {
+        } else if (type == DT_DIR) {
             listing.folders.append(name);
         }
         errno = 0;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "WindowsPath.h"
 #include "WinePrefix.h"
@@ -23,20 +24,51 @@ bool entryExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+bool isAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(const char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The entry of folder whose name equals name but for case, or "".
 QString caseInsensitiveEntry(const QString& folder, const QString& name) {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (dir == nullptr) {
         return QString();
     }
+    // An ASCII name can equal an ASCII entry only of the same length, and then
+    // the bytes compare without decoding; entries with other characters are
+    // compared as text (a few fold to ASCII letters, as the Kelvin sign does).
+    const bool asciiName = isAscii(name);
+    const QByteArray asciiBytes = asciiName ? name.toLatin1() : QByteArray();
     QByteArray best;
     while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw == "." || raw == "..") {
+        const char* raw = entry->d_name;
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) {
             continue;
         }
-        if (QFile::decodeName(raw).compare(name, Qt::CaseInsensitive) == 0 &&
-            (best.isEmpty() || raw < best)) {
+        const size_t length = std::strlen(raw);
+        bool same;
+        if (asciiName && isAscii(raw, length)) {
+            same = length == static_cast<size_t>(asciiBytes.size()) &&
+                   qstrnicmp(raw, asciiBytes.constData(), length) == 0;
+        } else {
+            same = QFile::decodeName(QByteArray(raw, static_cast<qsizetype>(length)))
+                       .compare(name, Qt::CaseInsensitive) == 0;
+        }
+        if (same && (best.isEmpty() || QByteArray(raw) < best)) {
             best = raw;
         }
     }
@@ -69,7 +101,11 @@ QString canonicalPath(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> HostPath::toHost(const QString& windowsPath) {
+std::optional<QString> HostPath::toHost(const QString& text) {
+    // The system sees a path up to its first NUL, as the Windows functions see
+    // their NUL-terminated strings: nothing after it may name a file (a name
+    // "..<NUL>" would otherwise climb above the drive's root).
+    const QString windowsPath = text.left(text.indexOf(QChar(u'\0')));
     const QChar letter = WindowsPath::driveLetter(windowsPath);
     if (letter.isNull()) {
         return std::nullopt;
@@ -92,6 +128,28 @@ std::optional<QString> HostPath::toHost(const QString& windowsPath) {
         names.append(name);
     }
     QString host = root;
+    // Most paths name what exists exactly as written: one lstat settles them,
+    // with the same result as the walk below (an exact match wins at every
+    // step).
+    if (!names.isEmpty()) {
+        QString direct = root;
+        for (const QString& name : names) {
+            direct = join(direct, name);
+        }
+        if (entryExists(direct)) {
+            return direct;
+        }
+        // A file about to be made: when its folder exists exactly as written,
+        // only the last name is looked for without regard to case.
+        QString parent = root;
+        for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+            parent = join(parent, names[i]);
+        }
+        if (names.size() == 1 || entryExists(parent)) {
+            const QString match = caseInsensitiveEntry(parent, names.last());
+            return join(parent, match.isEmpty() ? names.last() : match);
+        }
+    }
     bool existing = true;
     for (const QString& name : names) {
         if (existing) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <cerrno>
 #include <climits>
@@ -33,6 +34,55 @@ QString canonical(const QString& path) {
         return QString();
     }
     return QFile::decodeName(resolved);
+}
+
+// The canonical path of a drive's entry in dosdevices. Resolving costs one
+// readlink for every name on the way, and the layer maps several paths for
+// each file it copies; so a symbolic link's resolution is kept, keyed by the
+// entry and its link text, and made afresh when the link changes or is gone.
+struct Resolved {
+    QByteArray link;
+    QString root;
+};
+
+QHash<QString, Resolved>& resolvedEntries() {
+    static QHash<QString, Resolved> resolved;
+    return resolved;
+}
+
+// The resolution kept for an entry whose link still reads the same, or "".
+QString knownEntry(const QString& entry) {
+    const auto known = resolvedEntries().constFind(entry);
+    if (known == resolvedEntries().cend()) {
+        return QString();
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(encoded(entry).constData(), target, sizeof target);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target ||
+        QByteArray(target, length) != known->link) {
+        return QString();
+    }
+    return known->root;
+}
+
+QString canonicalEntry(const QString& entry) {
+    QHash<QString, Resolved>& resolved = resolvedEntries();
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(encoded(entry).constData(), target, sizeof target);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target) {
+        resolved.remove(entry);
+        return canonical(entry);
+    }
+    const QByteArray link(target, length);
+    const auto known = resolved.constFind(entry);
+    if (known != resolved.cend() && known->link == link) {
+        return known->root;
+    }
+    const QString root = canonical(entry);
+    if (!root.isEmpty()) {
+        resolved.insert(entry, Resolved{link, root});
+    }
+    return root;
 }
 
 QString environment(const char* name) { return qEnvironmentVariable(name); }
@@ -140,7 +190,8 @@ WinePrefix WinePrefix::current() {
             root = dataHome + QLatin1String("/qvsetup");
         }
     }
-    root = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(root));
+    root = QDir::cleanPath(
+        QDir::isAbsolutePath(root) ? root : QDir(QDir::currentPath()).absoluteFilePath(root));
     WinePrefix prefix(root);
     prefix.ensureMade();
     return prefix;
@@ -184,10 +235,16 @@ void WinePrefix::ensureMade() const {
 QString WinePrefix::driveRoot(QChar letter) const {
     const QString devices = m_root + QLatin1String("/dosdevices");
     QString root;
+    // A resolved entry answers at once (its link read proves dosdevices is
+    // there); anything else takes the whole way.
+    const QString lower = devices + QLatin1Char('/') + letter.toLower() + QLatin1Char(':');
+    if (const QString known = knownEntry(lower); !known.isEmpty()) {
+        return isFolder(known) ? known : QString();
+    }
     if (entryExists(devices)) {
-        root = canonical(devices + QLatin1Char('/') + letter.toLower() + QLatin1Char(':'));
+        root = canonicalEntry(devices + QLatin1Char('/') + letter.toLower() + QLatin1Char(':'));
         if (root.isEmpty()) {
-            root = canonical(devices + QLatin1Char('/') + letter.toUpper() + QLatin1Char(':'));
+            root = canonicalEntry(devices + QLatin1Char('/') + letter.toUpper() + QLatin1Char(':'));
         }
     } else if (letter.toLower() == QLatin1Char('c')) {
         root = canonical(m_root + QLatin1String("/drive_c"));

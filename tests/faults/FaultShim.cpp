@@ -1,0 +1,337 @@
+// libqvfault.so: preloaded (LD_PRELOAD) into a run of the installer to make
+// the host fail, or the process die, at chosen moments, without any change to
+// the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,
+// canonical host folder) count; everything else passes through untouched.
+//
+// A moment is one call of write, copy_file_range, fsync, fdatasync, rename,
+// mkdir, unlink, chmod, fchmod or futimens, or an open that may create a
+// file, below the root. Settings, from the environment at load time:
+//   QV_FAULT_ROOT        the folder whose operations count (required)
+//   QV_FAULT_LOG         appends "<moment> <operation> <path>" per moment
+//   QV_FAULT_KILL_AT     SIGKILL at this moment (counted from 1); a write is
+//                        killed after half of its bytes reached the file
+//   QV_FAULT_SPACE       the disk holds this many more bytes: a write beyond
+//                        them is cut short, and the next one fails with ENOSPC
+//   QV_FAULT_UNREADABLE  opening this host path fails with EACCES
+//   QV_FAULT_READONLY    a folder on a read-only file system: opening below
+//                        it for writing, and making, renaming, removing or
+//                        changing anything below it, fails with EROFS
+//
+// The shim is built without sanitizers and calls the next definition of each
+// function (the sanitizer's or the C library's) for the real work.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Settings {
+    char root[PATH_MAX] = {};
+    size_t rootLength = 0;
+    int logFd = -1;
+    long long killAt = -1;
+    long long space = -1;
+    char unreadable[PATH_MAX] = {};
+    char readOnly[PATH_MAX] = {};
+    size_t readOnlyLength = 0;
+};
+
+Settings g_settings;
+std::atomic<long long> g_moments{0};
+std::atomic<long long> g_written{0};
+bool g_ready = false;
+
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+__attribute__((constructor)) void loadSettings() {
+    const char* root = std::getenv("QV_FAULT_ROOT");
+    if (root == nullptr || root[0] != '/') {
+        return;
+    }
+    std::snprintf(g_settings.root, sizeof g_settings.root, "%s", root);
+    g_settings.rootLength = std::strlen(g_settings.root);
+    while (g_settings.rootLength > 1 && g_settings.root[g_settings.rootLength - 1] == '/') {
+        g_settings.root[--g_settings.rootLength] = '\0';
+    }
+    if (const char* log = std::getenv("QV_FAULT_LOG")) {
+        g_settings.logFd = static_cast<int>(
+            syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    }
+    if (const char* killAt = std::getenv("QV_FAULT_KILL_AT")) {
+        g_settings.killAt = std::atoll(killAt);
+    }
+    if (const char* space = std::getenv("QV_FAULT_SPACE")) {
+        g_settings.space = std::atoll(space);
+    }
+    if (const char* unreadable = std::getenv("QV_FAULT_UNREADABLE")) {
+        std::snprintf(g_settings.unreadable, sizeof g_settings.unreadable, "%s", unreadable);
+    }
+    if (const char* readOnly = std::getenv("QV_FAULT_READONLY")) {
+        std::snprintf(g_settings.readOnly, sizeof g_settings.readOnly, "%s", readOnly);
+        g_settings.readOnlyLength = std::strlen(g_settings.readOnly);
+    }
+    g_ready = true;
+}
+
+// True, with errno EROFS, for a path on the read-only file system.
+bool refusedAsReadOnly(const char* path) {
+    const size_t length = g_settings.readOnlyLength;
+    if (!g_ready || length == 0 || path == nullptr ||
+        std::strncmp(path, g_settings.readOnly, length) != 0 ||
+        (path[length] != '/' && path[length] != '\0')) {
+        return false;
+    }
+    errno = EROFS;
+    return true;
+}
+
+bool below(const char* path) {
+    return g_ready && path != nullptr &&
+           std::strncmp(path, g_settings.root, g_settings.rootLength) == 0 &&
+           (path[g_settings.rootLength] == '/' || path[g_settings.rootLength] == '\0');
+}
+
+// The path of a descriptor, "" when it has none.
+void pathOf(int fd, char* out, size_t size) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, out, size - 1);
+    out[length > 0 ? length : 0] = '\0';
+}
+
+// Counts one moment; true when the process is to die at it.
+bool moment(const char* operation, const char* path) {
+    const long long n = ++g_moments;
+    if (g_settings.logFd >= 0) {
+        char line[PATH_MAX + 64];
+        const int length = std::snprintf(line, sizeof line, "%lld %s %s\n", n, operation, path);
+        if (length > 0) {
+            syscall(SYS_write, g_settings.logFd, line,
+                    static_cast<size_t>(length) < sizeof line ? length : sizeof line - 1);
+        }
+    }
+    return n == g_settings.killAt;
+}
+
+[[noreturn]] void die() {
+    kill(getpid(), SIGKILL);
+    for (;;) {
+        pause();
+    }
+}
+
+void counted(const char* operation, const char* path) {
+    if (below(path) && moment(operation, path)) {
+        die();
+    }
+}
+
+void countedFd(const char* operation, int fd) {
+    if (!g_ready) {
+        return;
+    }
+    char path[PATH_MAX];
+    pathOf(fd, path, sizeof path);
+    counted(operation, path);
+}
+
+int openCommon(int dirfd, const char* path, int flags, mode_t mode) {
+    using OpenAt = int (*)(int, const char*, int, ...);
+    static const auto real = next<OpenAt>("openat");
+    if (g_ready && path != nullptr && g_settings.unreadable[0] != '\0' &&
+        std::strcmp(path, g_settings.unreadable) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && refusedAsReadOnly(path)) {
+        return -1;
+    }
+    if ((flags & (O_CREAT | O_TRUNC)) != 0) {
+        counted("open", path);
+    }
+    return real(dirfd, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return openCommon(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return openCommon(AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    return openCommon(dirfd, path, flags, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const auto real = next<Write>("write");
+    if (!g_ready || fd == g_settings.logFd) {
+        return real(fd, data, size);
+    }
+    char path[PATH_MAX];
+    pathOf(fd, path, sizeof path);
+    if (!below(path)) {
+        return real(fd, data, size);
+    }
+    if (moment("write", path)) {
+        if (size > 1) {
+            real(fd, data, size / 2);
+        }
+        die();
+    }
+    if (g_settings.space >= 0) {
+        const long long left = g_settings.space - g_written.load();
+        if (left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > left) {
+            size = static_cast<size_t>(left);
+        }
+    }
+    const ssize_t written = real(fd, data, size);
+    if (written > 0) {
+        g_written += written;
+    }
+    return written;
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
+                        unsigned flags) {
+    using Copy = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    static const auto real = next<Copy>("copy_file_range");
+    if (!g_ready) {
+        return real(in, inOffset, out, outOffset, size, flags);
+    }
+    char path[PATH_MAX];
+    pathOf(out, path, sizeof path);
+    if (!below(path)) {
+        return real(in, inOffset, out, outOffset, size, flags);
+    }
+    // As a write of the same bytes: killed half-way, or cut short by the disk.
+    if (moment("write", path)) {
+        if (size > 1) {
+            real(in, inOffset, out, outOffset, size / 2, flags);
+        }
+        die();
+    }
+    if (g_settings.space >= 0) {
+        const long long left = g_settings.space - g_written.load();
+        if (left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > left) {
+            size = static_cast<size_t>(left);
+        }
+    }
+    const ssize_t copied = real(in, inOffset, out, outOffset, size, flags);
+    if (copied > 0) {
+        g_written += copied;
+    }
+    return copied;
+}
+
+int fsync(int fd) {
+    static const auto real = next<int (*)(int)>("fsync");
+    countedFd("fsync", fd);
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static const auto real = next<int (*)(int)>("fdatasync");
+    countedFd("fdatasync", fd);
+    return real(fd);
+}
+
+int fchmod(int fd, mode_t mode) {
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    countedFd("fchmod", fd);
+    return real(fd, mode);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+    static const auto real = next<int (*)(int, const struct timespec*)>("futimens");
+    countedFd("futimens", fd);
+    return real(fd, times);
+}
+
+int rename(const char* from, const char* to) {
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    if (refusedAsReadOnly(from) || refusedAsReadOnly(to)) {
+        return -1;
+    }
+    counted("rename", to);
+    return real(from, to);
+}
+
+int mkdir(const char* path, mode_t mode) {
+    static const auto real = next<int (*)(const char*, mode_t)>("mkdir");
+    if (refusedAsReadOnly(path)) {
+        return -1;
+    }
+    counted("mkdir", path);
+    return real(path, mode);
+}
+
+int unlink(const char* path) {
+    static const auto real = next<int (*)(const char*)>("unlink");
+    if (refusedAsReadOnly(path)) {
+        return -1;
+    }
+    counted("unlink", path);
+    return real(path);
+}
+
+int chmod(const char* path, mode_t mode) {
+    static const auto real = next<int (*)(const char*, mode_t)>("chmod");
+    if (refusedAsReadOnly(path)) {
+        return -1;
+    }
+    counted("chmod", path);
+    return real(path, mode);
+}
+
+}  // extern "C"
