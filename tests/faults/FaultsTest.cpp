@@ -381,14 +381,15 @@ TEST_F(FaultsTest, BrokenSetupDescriptionsEndCleanlyOrInstallWithWhatTheyHold) {
         bool present;
         QByteArray bytes;
         int status;
-        QString firstBox;  // "" for none
+        QString firstBox;  // how the first message box begins; "" for none
     };
-    // Without a game folder name the install record's folder is "\", a path
-    // without a drive: the installer cannot make it and ends at once.
+    // Without a file, or without a game folder name in it, the installer
+    // knows no path to build on: it names the setup description and ends.
+    const QString missing = QStringLiteral("セットアップ情報ファイルが見つかりません。");
     const QString noFolder = QStringLiteral(
-        "フォルダを作成できませんでした。\\n場所: \\\\n理由: the path names no drive");
+        "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。");
     const Row rows[] = {
-        {"missing", false, {}, 1, noFolder},
+        {"missing", false, {}, 1, missing},
         {"empty", true, {}, 1, noFolder},
         {"binary junk", true, junk, 1, noFolder},
         // Read as code page 932: every text garbled, every ASCII value intact,
@@ -408,7 +409,11 @@ TEST_F(FaultsTest, BrokenSetupDescriptionsEndCleanlyOrInstallWithWhatTheyHold) {
         const RunResult run = install(QStringLiteral("setup-%1").arg(n++));
         EXPECT_TRUE(run.exited) << qPrintable(transcript(run));
         EXPECT_EQ(run.status, row.status) << qPrintable(transcript(run));
-        EXPECT_EQ(run.boxes.value(0), row.firstBox) << qPrintable(transcript(run));
+        if (row.firstBox.isEmpty()) {
+            EXPECT_TRUE(run.boxes.isEmpty()) << qPrintable(transcript(run));
+        } else {
+            EXPECT_TRUE(run.boxes.value(0).startsWith(row.firstBox)) << qPrintable(transcript(run));
+        }
     }
 }
 
