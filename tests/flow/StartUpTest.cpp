@@ -218,7 +218,7 @@ TEST_F(StartUp, ASetupDescriptionWithoutAGameFolderIsNamedAndEndsTheProgram) {
     };
     const Row rows[] = {
         {"empty file", QByteArray()},
-        {"binary junk", QByteArray("\x00\xff\x81=\x1a[\x9f\r\n\xfe;=", 14)},
+        {"binary junk", QByteArray::fromHex("00ff813d1a5b9f0d0afe3b3d")},
         {"other keys only", QByteArray("[information]\r\nexe=game.exe\r\n")},
     };
     for (const Row& row : rows) {
