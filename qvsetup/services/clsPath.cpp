@@ -1,7 +1,7 @@
 #include "clsPath.h"
 
 #include "HostError.h"
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 namespace {
 
@@ -10,17 +10,17 @@ const QString kFallback = QStringLiteral("C:\\");
 }  // namespace
 
 clsPath::clsPath() {
-    m_desktop = GetFolderPath(SpecialFolders::kDesktop);
-    m_programFiles = GetFolderPath(SpecialFolders::kProgramFiles);
-    m_myDocuments = GetFolderPath(SpecialFolders::kPersonal);
-    m_startMenuPrograms = GetFolderPath(SpecialFolders::kPrograms);
+    m_desktop = GetFolderPath(UserFolders::kDesktop);
+    m_programFiles = GetFolderPath(UserFolders::kProgramFiles);
+    m_myDocuments = GetFolderPath(UserFolders::kPersonal);
+    m_startMenuPrograms = GetFolderPath(UserFolders::kPrograms);
 }
 
 QString clsPath::GetFolderPath(int csidl) const {
     // The one lookup whose failure the installer absorbs: a folder that
     // cannot be found is the root of C:.
     try {
-        return SpecialFolders::path(csidl).value_or(kFallback);
+        return UserFolders::path(csidl).value_or(kFallback);
     } catch (const HostError&) {
         return kFallback;
     }

@@ -35,7 +35,7 @@ TEST(clsPath, AddPathJoinsWithExactlyOneBackslash) {
     }
 }
 
-TEST_F(clsPathTest, SpecialFoldersAreInThePrefix) {
+TEST_F(clsPathTest, UserFoldersAreInThePrefix) {
     const clsPath path;
     const QString user = QStringLiteral("C:\\users\\") + WinePrefix::userName();
     EXPECT_EQ(path.ProgramFiles(), QStringLiteral("C:\\Program Files"));

@@ -1,10 +1,10 @@
-#include "SpecialFolders.h"
+#include "UserFolders.h"
 
 #include "HostFiles.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
 
-std::optional<QString> SpecialFolders::path(int csidl) {
+std::optional<QString> UserFolders::path(int csidl) {
     const QString user = QLatin1String("C:\\users\\") + WinePrefix::userName();
     QString folder;
     switch (csidl) {

@@ -9,7 +9,7 @@
 //   2  Start menu programs     C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start
 //   Menu\Programs 5  documents               C:\users\<user>\Documents 38 program files C:\Program
 //   Files
-class SpecialFolders {
+class UserFolders {
 public:
     static constexpr int kDesktop = 0;
     static constexpr int kPrograms = 2;
