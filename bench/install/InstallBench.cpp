@@ -212,7 +212,7 @@ void compare(const char* title, std::vector<Contender>& contenders, int rounds) 
         }
     }
     const Contender& reference = contenders[0];
-    std::printf("  %-46s %9s %9s %10s\n", "", "median s", "x first", "peak MiB");
+    std::printf("  %-46s %9s %9s %9s %10s\n", "", "median s", "x first", "fastest x", "peak MiB");
     for (const Contender& c : contenders) {
         if (c.failed || c.seconds.size() != reference.seconds.size()) {
             std::printf("  %-46s   failed\n", c.name.c_str());
@@ -222,9 +222,19 @@ void compare(const char* title, std::vector<Contender>& contenders, int rounds) 
         for (size_t r = 0; r < c.seconds.size(); ++r) {
             ratios.push_back(c.seconds[r] / reference.seconds[r]);
         }
-        std::printf("  %-46s %9.3f %9.3f %10.1f\n", c.name.c_str(), median(c.seconds),
-                    median(ratios),
-                    static_cast<double>(*std::max_element(c.peaks.begin(), c.peaks.end())) / 1024);
+        // The fastest run of each against the first row's fastest: whatever
+        // else the machine does only ever slows a run down.
+        const double fastest =
+            *std::min_element(c.seconds.begin(), c.seconds.end()) /
+            *std::min_element(reference.seconds.begin(), reference.seconds.end());
+        const long peak = *std::max_element(c.peaks.begin(), c.peaks.end());
+        std::printf("  %-46s %9.3f %9.3f %9.3f ", c.name.c_str(), median(c.seconds), median(ratios),
+                    fastest);
+        if (peak > 0) {
+            std::printf("%10.1f\n", static_cast<double>(peak) / 1024);
+        } else {
+            std::printf("%10s\n", "-");
+        }
     }
     std::fflush(stdout);
 }
