@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "FolderPicker.h"
+#include "HostProgram.h"
 #include "QvoggLibrary.h"
 #include "frmSetup.h"
 #include "mdlSetup.h"
@@ -20,7 +21,7 @@ std::optional<int> SetupProgram::start() {
     FolderPicker::setCurrent(&m_picker);
     QString libraryFolder = m_options.libraryFolder;
     if (libraryFolder.isEmpty()) {
-        libraryFolder = QvoggLibrary::runningProgramFolder();
+        libraryFolder = HostProgram::folder();
     }
     m_module = std::make_unique<mdlSetup>(
         [this](SetupEvents& events) {

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "MusicConverter.h"
 
-// The conversion library libqvogg.so, loaded with dlopen and its OggToWavQv
-// bound by name at the first conversion call. The library is looked for in
-// the installer's own folder first (dlopen never searches the program's
+class HostLibrary;
+
+// The conversion library libqvogg.so, loaded and its OggToWavQv bound by
+// name at the first conversion call. The library is looked for in the
+// installer's own folder first (the loader never searches the program's
 // folder by itself), then on the default search path. A library or function
 // that cannot be found raises HostError at that call. The library stays
 // loaded until this object is destroyed.
@@ -25,16 +28,14 @@ public:
 
     int32_t OggToWavQv(const QByteArray& hostPath, int32_t stage) override;
 
-    // The host folder of the running program, from /proc/self/exe.
-    static QString runningProgramFolder();
-
 private:
     using OggToWavQvFunction = int32_t (*)(const char* path, int32_t stage);
 
     void bind();
+    std::unique_ptr<HostLibrary> load() const;
 
     QString m_programFolder;
     QString m_libraryName;
-    void* m_handle = nullptr;
+    std::unique_ptr<HostLibrary> m_library;
     OggToWavQvFunction m_function = nullptr;
 };

@@ -8,10 +8,7 @@
 #include <utility>
 
 #include "HostError.h"
-#include "HostFiles.h"
-#include "HostPath.h"
 #include "ProfileKeys.h"
-#include "QvoggLibrary.h"
 #include "clsDlg.h"
 #include "clsFso.h"
 #include "clsIni.h"
@@ -68,18 +65,6 @@ std::optional<double> versionNumber(const QString& text) {
     return value;
 }
 
-// The folder of the running program, as a Windows path.
-QString runningProgramFolder() {
-    const QString host = QvoggLibrary::runningProgramFolder();
-    const std::optional<QString> windows = HostPath::toWindows(host);
-    if (host.isEmpty() || !windows) {
-        throw HostError(QStringLiteral("GetModuleFileName"), QString(),
-                        host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
-                        QStringLiteral("どのドライブにも含まれないフォルダです"));
-    }
-    return *windows;
-}
-
 }  // namespace
 
 mdlSetup::mdlSetup(WindowLoader loadWindow, std::unique_ptr<MusicConverter> converter,
@@ -121,7 +106,7 @@ void mdlSetup::Main() {
         m_path = std::make_unique<clsPath>();
 
         if (m_installerFolder.isEmpty()) {
-            m_installerFolder = runningProgramFolder();
+            m_installerFolder = clsPath::programFolder();
         }
         m_setupIni = std::make_unique<clsIni>();
         m_setupIni->setFile(
@@ -132,11 +117,7 @@ void mdlSetup::Main() {
         m_setup = std::make_unique<clsSetup>(*m_setupIni, *m_path, *m_fso);
         m_recordIni = std::make_unique<clsIni>();
         m_wsh = std::make_unique<clsWsh>();
-        m_fso->onProgressFile = [this] { m_setup->ProgressFile(); };
-        m_fso->onConvertMusicFile = [this](const QString& source, const QString& full,
-                                           const QString& reduced) {
-            ConvertMusicFile(source, full, reduced);
-        };
+        m_walks = std::make_unique<TreeWalks>(*m_fso, static_cast<TreeWalks::Events&>(*this));
 
         m_window = m_loadWindow(*this);
         m_setup->setWindow(*m_window);
@@ -148,32 +129,14 @@ void mdlSetup::Main() {
             fail(kSetupDescriptionMissing + m_setupIni->File());
         }
 
-        const clsIni& ini = *m_setupIni;
+        readSetupDescription();
         clsSetup& s = *m_setup;
-        s.Folder = ini.Gets(Information::kSection, Information::kFolder) + QStringLiteral("\\");
-        s.ExeFile = ini.Gets(Information::kSection, Information::kExe);
-        s.LmtFile = ini.Gets(Information::kSection, Information::kLmt);
-        s.HelpFile = ini.Gets(Information::kSection, Information::kHelp);
-        s.CheckFile = ini.Gets(Information::kSection, Information::kCheck);
-        s.FreeSpaceText = ini.Gets(Else::kSection, Else::kFolder);
-        s.CopyText = ini.Gets(Else::kSection, Else::kCpCopy);
-        s.DcLoadText = ini.Gets(Else::kSection, Else::kDcLoad);
-        s.DcSave1Text = ini.Gets(Else::kSection, Else::kDcSave1);
-        s.DcSave2Text = ini.Gets(Else::kSection, Else::kDcSave2);
-        s.DcSamplText = ini.Gets(Else::kSection, Else::kDcSampl);
-        s.ModeNew = ini.Gets(Information::kSection, Information::kMode) ==
-                    QLatin1String(Information::kModeNew);
-        s.OverWrite = !s.ModeNew;
-        s.Version = ini.Gets(Information::kSection, Information::kVersion);
-        s.LimitVer = ini.Gets(Information::kSection, Information::kLimitVer);
-        s.ShortcutFile = ini.Gets(Information::kSection, Information::kShortcut);
-        s.UrlPatch = ini.Gets(Information::kSection, Information::kUrl);
 
         // Every path of the run is built on the game folder's name: without
         // one (an empty file, one in another encoding, or junk) the record
         // folder and the install folder would both become "\".
         if (s.Folder == QStringLiteral("\\")) {
-            fail(kGameFolderMissing + ini.File());
+            fail(kGameFolderMissing + m_setupIni->File());
         }
 
         s.Success = true;
@@ -192,9 +155,9 @@ void mdlSetup::Main() {
         }
         s.OldVer = m_recordIni->Gets(Setup::kSection, Setup::kVersion);
 
-        m_window->setCaption(ini.Gets(Information::kSection, Information::kTitle) +
+        m_window->setCaption(m_setupIni->Gets(Information::kSection, Information::kTitle) +
                              QStringLiteral(" ver.") +
-                             ini.Gets(Information::kSection, Information::kVersion));
+                             m_setupIni->Gets(Information::kSection, Information::kVersion));
 
         decideVersions();
 
@@ -203,6 +166,29 @@ void mdlSetup::Main() {
         }
         m_window->showWindow();
     });
+}
+
+void mdlSetup::readSetupDescription() {
+    const clsIni& ini = *m_setupIni;
+    clsSetup& s = *m_setup;
+    s.Folder = ini.Gets(Information::kSection, Information::kFolder) + QStringLiteral("\\");
+    s.ExeFile = ini.Gets(Information::kSection, Information::kExe);
+    s.LmtFile = ini.Gets(Information::kSection, Information::kLmt);
+    s.HelpFile = ini.Gets(Information::kSection, Information::kHelp);
+    s.CheckFile = ini.Gets(Information::kSection, Information::kCheck);
+    s.FreeSpaceText = ini.Gets(Else::kSection, Else::kFolder);
+    s.CopyText = ini.Gets(Else::kSection, Else::kCpCopy);
+    s.DcLoadText = ini.Gets(Else::kSection, Else::kDcLoad);
+    s.DcSave1Text = ini.Gets(Else::kSection, Else::kDcSave1);
+    s.DcSave2Text = ini.Gets(Else::kSection, Else::kDcSave2);
+    s.DcSamplText = ini.Gets(Else::kSection, Else::kDcSampl);
+    s.ModeNew =
+        ini.Gets(Information::kSection, Information::kMode) == QLatin1String(Information::kModeNew);
+    s.OverWrite = !s.ModeNew;
+    s.Version = ini.Gets(Information::kSection, Information::kVersion);
+    s.LimitVer = ini.Gets(Information::kSection, Information::kLimitVer);
+    s.ShortcutFile = ini.Gets(Information::kSection, Information::kShortcut);
+    s.UrlPatch = ini.Gets(Information::kSection, Information::kUrl);
 }
 
 void mdlSetup::decideVersions() {
@@ -349,9 +335,9 @@ bool mdlSetup::showStep2() {
     w.processEvents();
 
     const QString sourceTree = clsPath::AddPath(s.Folder, m_installerFolder);
-    s.FileMax = fso.CountFileEx(sourceTree);
+    s.FileMax = m_walks->CountFileEx(sourceTree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
-    fso.CopyFileEx(sourceTree, s.FullPath, s.OverWrite);
+    m_walks->CopyFileEx(sourceTree, s.FullPath, s.OverWrite);
 
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
     if (fso.FileExists(helpSource)) {
@@ -370,9 +356,9 @@ bool mdlSetup::showStep2() {
 
 void mdlSetup::convertMusic(const QString& musicFolder) {
     clsSetup& s = *m_setup;
-    s.MusicMax = m_fso->CountOggFileEx(musicFolder);
+    s.MusicMax = m_walks->CountOggFileEx(musicFolder);
     if (s.MusicMax != 0) {
-        m_fso->ConvertOggFileEx(musicFolder);
+        m_walks->ConvertOggFileEx(musicFolder);
     }
 }
 
@@ -407,6 +393,8 @@ void mdlSetup::showFinishScreen() {
     w.setEnabled(Control::cmdNext, true);
     w.setFocus(Control::cmdNext);
 }
+
+void mdlSetup::ProgressFile() { m_setup->ProgressFile(); }
 
 void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
                                 const QString& strReduced) {
@@ -449,7 +437,7 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
     // The library takes host paths in UTF-8 and never sees a drive letter.
-    const QString hostPath = HostFiles::hostPathOf(QStringLiteral("OggToWavQv"), strPath);
+    const QString hostPath = m_fso->hostPathOf(QStringLiteral("OggToWavQv"), strPath);
     return m_converter->OggToWavQv(hostPath.toUtf8(), stage);
 }
 

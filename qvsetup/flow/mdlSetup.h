@@ -8,6 +8,7 @@
 
 #include "MusicConverter.h"
 #include "SetupWindow.h"
+#include "TreeWalks.h"
 
 class clsDlg;
 class clsFso;
@@ -23,7 +24,7 @@ class clsWsh;
 // A HostError (or any other exception) that reaches the top of Main or of a
 // handler is shown in a message box titled with the window caption, and the
 // program ends with kExitError.
-class mdlSetup : public SetupEvents {
+class mdlSetup : public SetupEvents, private TreeWalks::Events {
 public:
     // Exit statuses of the program.
     static constexpr int kExitFinished = 0;   // left through the finish or refusal screen
@@ -63,7 +64,7 @@ public:
 
     // Converts one music source; an empty copy path skips that copy.
     void ConvertMusicFile(const QString& strSource, const QString& strFull,
-                          const QString& strReduced);
+                          const QString& strReduced) override;
 
     // The objects of the run, for the program's own front end and for tests.
     // Valid once Main has created them.
@@ -80,11 +81,15 @@ private:
     void guarded(const std::function<void()>& body);
     [[noreturn]] void fail(const QString& text);
 
+    // Fills the run state from the setup description.
+    void readSetupDescription();
     void decideVersions();
     void showStep0();
     void showStep1();
     bool showStep2();  // false when a check sent the user back
     void showFinishScreen();
+    // Announces the next file of the tree copy.
+    void ProgressFile() override;
     void convertMusic(const QString& musicFolder);
     void reportUnconverted();
     void setFreeSpaceLabel(const QString& strPath);
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<clsIni> m_setupIni;
     std::unique_ptr<clsDlg> m_dlg;
     std::unique_ptr<clsFso> m_fso;
+    std::unique_ptr<TreeWalks> m_walks;
     std::unique_ptr<clsSetup> m_setup;
     std::unique_ptr<clsIni> m_recordIni;
     std::unique_ptr<clsWsh> m_wsh;

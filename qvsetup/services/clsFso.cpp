@@ -151,3 +151,7 @@ QStringList clsFso::GetFolderFiles(const QString& strFolder) const {
 QStringList clsFso::GetFolderSubFolders(const QString& strFolder) const {
     return joined(strFolder, HostFiles::listFolder(strFolder).folders);
 }
+
+QString clsFso::hostPathOf(const QString& operation, const QString& strPath) const {
+    return HostFiles::hostPathOf(operation, strPath);
+}

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 
 // The installer's gateway to the file system, in Windows paths. Failures of
 // the host raise HostError; nothing here catches them.
@@ -47,16 +46,8 @@ public:
     QStringList GetFolderFiles(const QString& strFolder) const;
     QStringList GetFolderSubFolders(const QString& strFolder) const;
 
-    // Tree walks of the install step. They report each file to the hooks
-    // below, which the run state sets.
-    int32_t CountFileEx(const QString& strFolder) const;
-    bool CopyFileEx(const QString& strPathSrc, const QString& strPathDest, bool blnOverWrite) const;
-    int32_t CountOggFileEx(const QString& strFolder) const;
-    bool ConvertOggFileEx(const QString& strFolder) const;
-
-    // Called before each file that CopyFileEx copies.
-    std::function<void()> onProgressFile;
-    // Called for each music source that needs work: source, full copy target,
-    // reduced copy target ("" when that copy is not to be made).
-    std::function<void(const QString&, const QString&, const QString&)> onConvertMusicFile;
+    // The host path of a Windows path, for a host library that takes host
+    // paths; HostError under the operation's name when the path has no
+    // existing drive.
+    QString hostPathOf(const QString& operation, const QString& strPath) const;
 };

@@ -1,6 +1,10 @@
 #include "clsPath.h"
 
+#include <optional>
+
 #include "HostError.h"
+#include "HostPath.h"
+#include "HostProgram.h"
 #include "UserFolders.h"
 
 namespace {
@@ -24,6 +28,17 @@ QString clsPath::GetFolderPath(int csidl) const {
     } catch (const HostError&) {
         return kFallback;
     }
+}
+
+QString clsPath::programFolder() {
+    const QString host = HostProgram::folder();
+    const std::optional<QString> windows = HostPath::toWindows(host);
+    if (host.isEmpty() || !windows) {
+        throw HostError(QStringLiteral("GetModuleFileName"), QString(),
+                        host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
+                        QStringLiteral("どのドライブにも含まれないフォルダです"));
+    }
+    return *windows;
 }
 
 QString clsPath::AddPath(const QString& strFile, const QString& strFolder) {

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The user's special folders, looked up once when the object is made, and the
-// installer's one rule for joining a name to a folder.
+// The user's special folders, looked up once when the object is made, the
+// running program's folder, and the installer's one rule for joining a name to
+// a folder.
 class clsPath {
 public:
     // Looks up Desktop, ProgramFiles, MyDocuments and StartMenuPrograms, in
@@ -19,6 +20,10 @@ public:
     // character; otherwise strFolder, one backslash unless it already ends in
     // one, then strFile.
     static QString AddPath(const QString& strFile, const QString& strFolder);
+
+    // The folder of the running program, as a Windows path. HostError
+    // (GetModuleFileName) when the host cannot tell it or no drive holds it.
+    static QString programFolder();
 
 private:
     QString GetFolderPath(int csidl) const;

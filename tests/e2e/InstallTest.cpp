@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "HostProgram.h"
 #include "InstallFixture.h"
 #include "QvoggLibrary.h"
 #include "RecordingWindow.h"
@@ -135,7 +136,7 @@ TEST_F(Install, ProgressLabelsAndBarsComeInOrder) {
             recorder = recording.get();
             return std::unique_ptr<SetupWindow>(std::move(recording));
         },
-        std::make_unique<QvoggLibrary>(QvoggLibrary::runningProgramFolder()), mediumWindows());
+        std::make_unique<QvoggLibrary>(HostProgram::folder()), mediumWindows());
     module.Main();
     QTest::mouseClick(recorder->real().widget(Control::cmdNext), Qt::LeftButton);
     QTest::mouseClick(recorder->real().widget(Control::cmdNext), Qt::LeftButton);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "HostError.h"
+#include "HostProgram.h"
 #include "QvoggLibrary.h"
 
 namespace {
 
 // The folder CMake puts the test libraries in, beside the test program.
-QString testLibraryFolder() { return QvoggLibrary::runningProgramFolder(); }
+QString testLibraryFolder() { return HostProgram::folder(); }
 
 TEST(QvoggLibrary, BindsTheCopyBesideTheProgramAtTheFirstCall) {
     QvoggLibrary library(testLibraryFolder(), QStringLiteral("libflow-fake-qvogg.so"));
@@ -45,13 +46,6 @@ TEST(QvoggLibrary, LoadFailuresRaiseHostErrorAtTheCall) {
             EXPECT_TRUE(error.userText().contains(row.library));
         }
     }
-}
-
-TEST(QvoggLibrary, RunningProgramFolderHoldsThisTest) {
-    const QString folder = QvoggLibrary::runningProgramFolder();
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_TRUE(folder.startsWith(QLatin1Char('/')));
-    EXPECT_FALSE(folder.endsWith(QLatin1Char('/')));
 }
 
 }  // namespace

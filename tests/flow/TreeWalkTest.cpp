@@ -1,12 +1,14 @@
 #include <QDir>
 #include <QDirIterator>
+#include <functional>
 
 #include "TestPrefix.h"
+#include "TreeWalks.h"
 #include "clsFso.h"
 
 namespace {
 
-// The tree copy and the music walks of clsFso on drive C: of a test prefix.
+// The tree copy and the music walks on drive C: of a test prefix.
 class TreeWalk : public TestPrefix {
 protected:
     // Every file under a host folder, relative, with '\', sorted.
@@ -31,7 +33,27 @@ protected:
         return folders;
     }
 
+    // What the walks report goes to whichever of these a test sets.
+    struct Hooks : TreeWalks::Events {
+        std::function<void()> onProgressFile;
+        std::function<void(const QString&, const QString&, const QString&)> onConvertMusicFile;
+
+        void ProgressFile() override {
+            if (onProgressFile) {
+                onProgressFile();
+            }
+        }
+        void ConvertMusicFile(const QString& source, const QString& full,
+                              const QString& reduced) override {
+            if (onConvertMusicFile) {
+                onConvertMusicFile(source, full, reduced);
+            }
+        }
+    };
+
     clsFso fso;
+    Hooks hooks;
+    TreeWalks walks{fso, hooks};
 };
 
 TEST_F(TreeWalk, CopiesEachFoldersFilesBeforeItsSubfoldersAndRecreatesEmptyOnes) {
@@ -44,7 +66,7 @@ TEST_F(TreeWalk, CopiesEachFoldersFilesBeforeItsSubfoldersAndRecreatesEmptyOnes)
     // destination tell the order of the copies.
     QStringList order;
     int announced = 0;
-    fso.onProgressFile = [&] {
+    hooks.onProgressFile = [&] {
         ++announced;
         const QStringList present = filesUnder(driveC("dest"));
         ASSERT_EQ(present.size(), announced - 1) << "announced before its copy";
@@ -72,8 +94,8 @@ TEST_F(TreeWalk, CopiesEachFoldersFilesBeforeItsSubfoldersAndRecreatesEmptyOnes)
         QDir().mkpath(driveC("dest"));
         order.clear();
         announced = 0;
-        EXPECT_EQ(fso.CountFileEx(row.source), 5);
-        EXPECT_TRUE(fso.CopyFileEx(row.source, row.destination, false));
+        EXPECT_EQ(walks.CountFileEx(row.source), 5);
+        EXPECT_TRUE(walks.CopyFileEx(row.source, row.destination, false));
         EXPECT_EQ(announced, 5);
         for (const QString& file : filesUnder(driveC("dest"))) {
             if (!order.contains(file)) {
@@ -91,7 +113,7 @@ TEST_F(TreeWalk, CopiesNothingWhenThereIsNothingToCopy) {
     QDir().mkpath(driveC("only/empty/folders"));
     writeBytes(driveC("same/a.txt"), "a");
     int announced = 0;
-    fso.onProgressFile = [&] { ++announced; };
+    hooks.onProgressFile = [&] { ++announced; };
     struct Row {
         const char* name;
         QString source;
@@ -107,8 +129,8 @@ TEST_F(TreeWalk, CopiesNothingWhenThereIsNothingToCopy) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         announced = 0;
-        EXPECT_EQ(fso.CountFileEx(row.source), row.count);
-        EXPECT_TRUE(fso.CopyFileEx(row.source, row.destination, true));
+        EXPECT_EQ(walks.CountFileEx(row.source), row.count);
+        EXPECT_TRUE(walks.CopyFileEx(row.source, row.destination, true));
         EXPECT_EQ(announced, 0);
     }
     EXPECT_FALSE(QDir(driveC("dest1")).exists());
@@ -125,8 +147,8 @@ TEST_F(TreeWalk, ExistingFilesAreKeptOrReplacedByTheOverwriteFlag) {
         writeBytes(driveC("dest/a.txt"), "old");
         setMode(driveC("dest/a.txt"), 0444);
         int announced = 0;
-        fso.onProgressFile = [&] { ++announced; };
-        fso.CopyFileEx("C:\\src", "C:\\dest", overwrite);
+        hooks.onProgressFile = [&] { ++announced; };
+        walks.CopyFileEx("C:\\src", "C:\\dest", overwrite);
         EXPECT_EQ(announced, 2);
         EXPECT_EQ(readBytes(driveC("dest/a.txt")), overwrite ? "new" : "old");
         EXPECT_EQ(readBytes(driveC("dest/b.txt")), "new");
@@ -179,16 +201,16 @@ TEST_F(TreeWalk, MusicSourcesAndTheirCopies) {
         }
         writeBytes(driveC("Game/Music/sub/Wav-Deep.ogg"), "x");
         QStringList calls;
-        fso.onConvertMusicFile = [&](const QString& source, const QString& full,
-                                     const QString& reduced) {
+        hooks.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                       const QString& reduced) {
             const auto name = [](const QString& path) {
                 return path.isEmpty() ? QString() : path.mid(path.lastIndexOf('\\') + 1);
             };
             EXPECT_TRUE(source.startsWith("C:\\Game\\Music\\"));
             calls << name(source) + '|' + name(full) + '|' + name(reduced);
         };
-        EXPECT_EQ(fso.CountOggFileEx("C:\\Game\\Music"), row.count);
-        EXPECT_TRUE(fso.ConvertOggFileEx("C:\\Game\\Music"));
+        EXPECT_EQ(walks.CountOggFileEx("C:\\Game\\Music"), row.count);
+        EXPECT_TRUE(walks.ConvertOggFileEx("C:\\Game\\Music"));
         EXPECT_EQ(calls, row.calls);
     }
 }
@@ -197,12 +219,12 @@ TEST_F(TreeWalk, MusicNamesChangeOnlyTheFileNameNotTheFolders) {
     writeBytes(driveC("Wav-Game/Music.ogg/Wav-Field.ogg"), "x");
     writeBytes(driveC("Wav-Game/Music.ogg/notes.txt"), "x");
     QStringList calls;
-    fso.onConvertMusicFile = [&](const QString& source, const QString& full,
-                                 const QString& reduced) {
+    hooks.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                   const QString& reduced) {
         calls << source + '|' + full + '|' + reduced;
     };
-    EXPECT_EQ(fso.CountOggFileEx("C:\\Wav-Game\\Music.ogg\\"), 1);
-    fso.ConvertOggFileEx("C:\\Wav-Game\\Music.ogg\\");
+    EXPECT_EQ(walks.CountOggFileEx("C:\\Wav-Game\\Music.ogg\\"), 1);
+    walks.ConvertOggFileEx("C:\\Wav-Game\\Music.ogg\\");
     EXPECT_EQ(calls, QStringList({"C:\\Wav-Game\\Music.ogg\\Wav-Field.ogg|"
                                   "C:\\Wav-Game\\Music.ogg\\Wav-Field.wav|"
                                   "C:\\Wav-Game\\Music.ogg\\Midi-Field.wav"}));
@@ -211,11 +233,11 @@ TEST_F(TreeWalk, MusicNamesChangeOnlyTheFileNameNotTheFolders) {
 TEST_F(TreeWalk, MusicWalksOfAMissingOrEmptyFolderDoNothing) {
     QDir().mkpath(driveC("Empty"));
     int calls = 0;
-    fso.onConvertMusicFile = [&](const QString&, const QString&, const QString&) { ++calls; };
+    hooks.onConvertMusicFile = [&](const QString&, const QString&, const QString&) { ++calls; };
     for (const char* folder : {"C:\\Missing", "C:\\Empty", "Q:\\NoDrive"}) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(fso.CountOggFileEx(folder), 0);
-        EXPECT_TRUE(fso.ConvertOggFileEx(folder));
+        EXPECT_EQ(walks.CountOggFileEx(folder), 0);
+        EXPECT_TRUE(walks.ConvertOggFileEx(folder));
     }
     EXPECT_EQ(calls, 0);
 }
@@ -226,14 +248,14 @@ TEST_F(TreeWalk, LaterSourcesSeeTheCopiesOfEarlierOnes) {
     writeBytes(driveC("Music/Wav-A.OGG"), "x");
     writeBytes(driveC("Music/Wav-A.ogg"), "x");
     QStringList calls;
-    fso.onConvertMusicFile = [&](const QString& source, const QString& full,
-                                 const QString& reduced) {
+    hooks.onConvertMusicFile = [&](const QString& source, const QString& full,
+                                   const QString& reduced) {
         calls << source;
         writeBytes(driveC("Music/") + full.mid(full.lastIndexOf('\\') + 1), "wav");
         writeBytes(driveC("Music/") + reduced.mid(reduced.lastIndexOf('\\') + 1), "wav");
     };
-    EXPECT_EQ(fso.CountOggFileEx("C:\\Music"), 2);
-    fso.ConvertOggFileEx("C:\\Music");
+    EXPECT_EQ(walks.CountOggFileEx("C:\\Music"), 2);
+    walks.ConvertOggFileEx("C:\\Music");
     EXPECT_EQ(calls.size(), 1);
 }
 

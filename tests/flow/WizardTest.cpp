@@ -4,6 +4,7 @@
 #include <new>
 
 #include "FlowFixture.h"
+#include "HostProgram.h"
 #include "QvoggLibrary.h"
 #include "clsSetup.h"
 
@@ -287,8 +288,8 @@ TEST_F(Wizard, AHostFailureIsShownAndEndsTheProgram) {
 
 TEST_F(Wizard, AMissingConversionLibraryEndsTheProgramAtTheFirstConversion) {
     writeGame();
-    startInstaller(std::make_unique<QvoggLibrary>(QvoggLibrary::runningProgramFolder(),
-                                                  "libflow-no-such-library.so"));
+    startInstaller(
+        std::make_unique<QvoggLibrary>(HostProgram::folder(), "libflow-no-such-library.so"));
     press(Control::cmdNext);
     EXPECT_EQ(press(Control::cmdNext), mdlSetup::kExitError);
     ASSERT_EQ(window->messages.size(), 1);
