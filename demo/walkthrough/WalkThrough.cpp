@@ -11,6 +11,7 @@
 
 #include "ModalSeam.h"
 #include "WalkSeam.h"
+#include "WindowPicture.h"
 #include "frmSetup.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool WalkThrough::waitForWindow() {
 bool WalkThrough::snap(const QString& name) {
     const QString path = m_folder + QLatin1Char('/') + name + QLatin1String(".png");
     QString error;
-    if (!m_window.saveScreenshot(path, &error)) {
+    if (!WindowPicture::save(m_window, path, &error)) {
         out() << "walk: " << error << Qt::endl;
         return false;
     }
@@ -95,7 +96,7 @@ void WalkThrough::watchProgress() {
         m_copySaved = snap(QStringLiteral("3-install-copy"));
     } else if (title == m_texts.decodeTitle && !m_musicSaved && halfWay) {
         if (m_lastMusic.isNull()) {
-            m_lastMusic = m_window.screenshot();
+            m_lastMusic = m_window.grab().toImage();
         }
         if (!m_texts.reducingStage.isEmpty() && label.endsWith(m_texts.reducingStage)) {
             m_musicSaved = snap(QStringLiteral("4-install-music"));

@@ -9,11 +9,8 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTranslator>
 #include <cstdlib>
@@ -22,41 +19,16 @@
 #include "LineWidget.h"
 #include "ShapeWidget.h"
 #include "Twips.h"
+#include "WindowIcon.h"
+#include "WindowLayout.h"
 
 namespace {
 
 const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 const QString kPGothic = QStringLiteral("ＭＳ Ｐゴシック");
 
-constexpr int kClientWidthTwips = 6120;
-constexpr int kClientHeightTwips = 4440;
-
 // The progress bar's fill: navy blue, red 0, green 0, blue 128.
 constexpr QColor kBarColour(0, 0, 128);
-
-// Where each control stands in its container, in twips, when the window is
-// loaded: left, top, width, height.
-struct Placement {
-    Control control;
-    int left;
-    int top;
-    int width;
-    int height;
-};
-
-constexpr Placement kPlacements[] = {
-    {Control::picFinish, 1200, 2400, 4215, 1335}, {Control::frmFinish, 0, 0, 4215, 1335},
-    {Control::cmdHelp, 240, 840, 855, 375},       {Control::cmdGame, 2760, 840, 1215, 375},
-    {Control::chkDesktop, 240, 120, 3735, 300},   {Control::chkProgram, 240, 480, 3735, 300},
-    {Control::cmdPatch, 1320, 840, 1215, 375},    {Control::picFolder, 1680, 2760, 4215, 495},
-    {Control::cmdFolder, 3840, 240, 255, 255},    {Control::txtFolder, 0, 240, 3855, 270},
-    {Control::lblFolder, 0, 0, 3735, 255},        {Control::picProgress, 2280, 3360, 4215, 495},
-    {Control::lblProgress, 0, 0, 4215, 255},      {Control::shpProgress, 0, 240, 15, 255},
-    {Control::shpBorder, 0, 240, 4215, 255},      {Control::txtMessage, 1680, 840, 4215, 1815},
-    {Control::cmdCancel, 4800, 3960, 1095, 375},  {Control::cmdNext, 3240, 3960, 1095, 375},
-    {Control::imgLogo, 0, 1680, 1620, 2055},      {Control::lblTitle, 600, 120, 3975, 495},
-    {Control::shpTitle, 0, 0, 6615, 615},
-};
 
 // The separator lines: number, the height in twips at which the line runs
 // from the left edge to 6600 twips, and its colour. Each separator is a
@@ -128,25 +100,47 @@ frmSetup::frmSetup(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(twips::toPixels(kClientWidthTwips), twips::toPixels(kClientHeightTwips));
+    setFixedSize(twips::toPixels(WindowLayout::kClientWidth),
+                 twips::toPixels(WindowLayout::kClientHeight));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    setWindowIcon(windowIconImage());
+    setWindowIcon(WindowIcon::icon());
     buildControls();
 }
 
 frmSetup::~frmSetup() = default;
 
 void frmSetup::buildControls() {
-    auto keep = [this](Control control, QWidget* widget) {
-        widget->setObjectName(QString::fromLatin1(controlName(control)));
-        m_widgets[indexOf(control)] = widget;
-    };
-
     // Created from the bottom of the stacking order up: the title band, the
     // separators and the title; the logo area and the message area; the
     // buttons; then the three panels above the message area, whose last rows
     // the finish panel's first check box covers.
+    buildTitleArea();
+    buildMessageArea();
+    buildWizardButtons();
+    buildProgressPanel();
+    buildFolderPanel();
+    buildFinishPanel();
+
+    for (const WindowLayout::Placement& placement : WindowLayout::kPlacements) {
+        Q_ASSERT(m_widgets[indexOf(placement.control)] != nullptr);
+        place(placement.control,
+              {placement.left, placement.top, placement.width, placement.height});
+    }
+    for (const Control label : {Control::lblTitle, Control::lblFolder, Control::lblProgress}) {
+        m_rawTexts[indexOf(label)] = static_cast<QLabel*>(widget(label))->text();
+    }
+
+    chainTabOrder();
+    connectButtons();
+}
+
+void frmSetup::keep(Control control, QWidget* widget) {
+    widget->setObjectName(QString::fromLatin1(controlName(control)));
+    m_widgets[indexOf(control)] = widget;
+}
+
+void frmSetup::buildTitleArea() {
     auto* shpTitle = new ShapeWidget(this);
     shpTitle->setFill(QPalette::Base);
     keep(Control::shpTitle, shpTitle);
@@ -162,7 +156,9 @@ void frmSetup::buildControls() {
     auto* lblTitle = makeLabel(this, QStringLiteral("セットアップ"));
     lblTitle->setFont(titleFont());
     keep(Control::lblTitle, lblTitle);
+}
 
+void frmSetup::buildMessageArea() {
     auto* imgLogo = new QLabel(this);
     imgLogo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     imgLogo->setLineWidth(1);
@@ -179,13 +175,16 @@ void frmSetup::buildControls() {
     m_txtMessage->setFont(gothicFont());
     keep(Control::txtMessage, m_txtMessage);
     applyMessageColours();
+}
 
+void frmSetup::buildWizardButtons() {
     m_cmdNext = makeButton(this, QStringLiteral("次へ(&N) >"));
     m_cmdNext->setDefault(true);
     keep(Control::cmdNext, m_cmdNext);
-    auto* cmdCancel = makeButton(this, QStringLiteral("キャンセル"));
-    keep(Control::cmdCancel, cmdCancel);
+    keep(Control::cmdCancel, makeButton(this, QStringLiteral("キャンセル")));
+}
 
+void frmSetup::buildProgressPanel() {
     auto* picProgress = makePanel(this);
     keep(Control::picProgress, picProgress);
     keep(Control::lblProgress, makeLabel(picProgress, QStringLiteral("一部 / 全部 (..%)")));
@@ -196,7 +195,9 @@ void frmSetup::buildControls() {
     auto* shpBorder = new ShapeWidget(picProgress);
     shpBorder->setOutline(QPalette::WindowText);
     keep(Control::shpBorder, shpBorder);
+}
 
+void frmSetup::buildFolderPanel() {
     auto* picFolder = makePanel(this);
     keep(Control::picFolder, picFolder);
     keep(Control::lblFolder, makeLabel(picFolder, QStringLiteral("else.folder")));
@@ -207,7 +208,9 @@ void frmSetup::buildControls() {
     auto* cmdFolder = new QPushButton(QStringLiteral("..."), picFolder);
     cmdFolder->setAutoDefault(true);
     keep(Control::cmdFolder, cmdFolder);
+}
 
+void frmSetup::buildFinishPanel() {
     auto* picFinish = makePanel(this);
     keep(Control::picFinish, picFinish);
     auto* frmFinish = new QGroupBox(picFinish);
@@ -225,32 +228,20 @@ void frmSetup::buildControls() {
     auto* cmdGame = makeButton(frmFinish, QStringLiteral("ゲーム開始"));
     cmdGame->setToolTip(QStringLiteral("セットアップを終了し、ゲームを開始します。"));
     keep(Control::cmdGame, cmdGame);
+}
 
-    for (const Placement& placement : kPlacements) {
-        Q_ASSERT(m_widgets[indexOf(placement.control)] != nullptr);
-        place(placement.control,
-              {placement.left, placement.top, placement.width, placement.height});
-    }
-    for (const Control label : {Control::lblTitle, Control::lblFolder, Control::lblProgress}) {
-        m_rawTexts[indexOf(label)] = static_cast<QLabel*>(widget(label))->text();
-    }
-
-    // Tab order: the two wizard buttons, the message, then the panels' own
-    // controls.
-    QWidget* const chain[] = {m_cmdNext,
-                              cmdCancel,
-                              m_txtMessage,
-                              txtFolder,
-                              cmdFolder,
-                              widget(Control::chkDesktop),
-                              widget(Control::chkProgram),
-                              cmdHelp,
-                              cmdPatch,
-                              cmdGame};
+void frmSetup::chainTabOrder() {
+    // The two wizard buttons, the message, then the panels' own controls.
+    const Control chain[] = {Control::cmdNext,    Control::cmdCancel, Control::txtMessage,
+                             Control::txtFolder,  Control::cmdFolder, Control::chkDesktop,
+                             Control::chkProgram, Control::cmdHelp,   Control::cmdPatch,
+                             Control::cmdGame};
     for (size_t i = 1; i < std::size(chain); ++i) {
-        setTabOrder(chain[i - 1], chain[i]);
+        setTabOrder(widget(chain[i - 1]), widget(chain[i]));
     }
+}
 
+void frmSetup::connectButtons() {
     // Each button calls its handler through a plain function rather than a
     // pointer to a member function, whose call GCC's optimiser, with the
     // sanitizers on, wrongly reports as possibly uninitialised.
@@ -307,7 +298,7 @@ bool frmSetup::prepareApplication(QApplication& app) {
     QFont::insertSubstitutions(kPGothic,
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
                                 QStringLiteral("VL PGothic"), QStringLiteral("VL Gothic")});
-    app.setWindowIcon(windowIconImage());
+    app.setWindowIcon(WindowIcon::icon());
 
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_ja"),
@@ -317,52 +308,6 @@ bool frmSetup::prepareApplication(QApplication& app) {
     }
     app.installTranslator(translator);
     return true;
-}
-
-QIcon frmSetup::windowIconImage() {
-    // A disc (the distribution medium) with an arrow into an open box: the
-    // game being installed.
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 64.0, size / 64.0);
-
-        painter.setPen(QPen(QColor(40, 40, 40), 2));
-        painter.setBrush(QColor(200, 205, 215));
-        painter.drawEllipse(QRectF(4, 2, 36, 36));
-        painter.setBrush(QColor(250, 250, 250));
-        painter.drawEllipse(QRectF(17, 15, 10, 10));
-
-        painter.setBrush(QColor(196, 150, 90));
-        painter.drawRect(QRectF(18, 40, 42, 22));
-        painter.setBrush(QColor(225, 185, 120));
-        QPainterPath lid;
-        lid.moveTo(18, 40);
-        lid.lineTo(60, 40);
-        lid.lineTo(54, 32);
-        lid.lineTo(24, 32);
-        lid.closeSubpath();
-        painter.drawPath(lid);
-
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kBarColour);
-        QPainterPath arrow;
-        arrow.moveTo(34, 18);
-        arrow.lineTo(44, 18);
-        arrow.lineTo(44, 36);
-        arrow.lineTo(52, 36);
-        arrow.lineTo(39, 50);
-        arrow.lineTo(26, 36);
-        arrow.lineTo(34, 36);
-        arrow.closeSubpath();
-        painter.drawPath(arrow);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 // ---- controls -----------------------------------------------------------
@@ -569,28 +514,4 @@ void frmSetup::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && m_txtMessage != nullptr) {
         applyMessageColours();
     }
-}
-
-// ---- pictures -----------------------------------------------------------
-
-QImage frmSetup::screenshot() { return grab().toImage(); }
-
-bool frmSetup::saveScreenshot(const QString& path, QString* error) {
-    const QImage image = screenshot();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error != nullptr) {
-            *error =
-                QStringLiteral("%1 を書き込み用に開けません: %2").arg(path, file.errorString());
-        }
-        return false;
-    }
-    if (!image.save(&file, "PNG") || !file.commit()) {
-        if (error != nullptr) {
-            *error = QStringLiteral("%1 に画像を保存できません: %2").arg(path, file.errorString());
-        }
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }

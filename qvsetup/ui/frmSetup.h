@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QIcon>
-#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -49,9 +47,6 @@ public:
     // loaded; the window still works, with untranslated standard buttons.
     static bool prepareApplication(QApplication& app);
 
-    // The installer's icon, drawn by code.
-    static QIcon windowIconImage();
-
     // Receiver of the clicks and of the close request; not owned; null (the
     // default) ignores clicks and lets the window close.
     void setEvents(SetupEvents* events) { m_events = events; }
@@ -66,13 +61,6 @@ public:
 
     // True once the program has ended through endProgram.
     bool hasEnded() const { return m_ended; }
-
-    // A picture of the window as it is drawn now (client area, no frame).
-    QImage screenshot();
-    // Saves screenshot() as a PNG file. The file appears under its name only
-    // when complete. On failure returns false and, when error is not null,
-    // sets it to a sentence naming the file and the reason.
-    bool saveScreenshot(const QString& path, QString* error = nullptr);
 
     // SetupWindow. Positions and widths are kept in twips as set; the widget
     // is placed at the nearest pixel. Visibility and enabled state are the
@@ -126,7 +114,18 @@ private:
 
     static constexpr int kControlCount = static_cast<int>(Control::shpTitle) + 1;
 
+    // The controls, one area of the window at a time, then their places, the
+    // tab order and the buttons' handlers.
     void buildControls();
+    void keep(Control control, QWidget* widget);
+    void buildTitleArea();
+    void buildMessageArea();
+    void buildWizardButtons();
+    void buildProgressPanel();
+    void buildFolderPanel();
+    void buildFinishPanel();
+    void chainTabOrder();
+    void connectButtons();
     void place(Control control, const TwipsRect& rect);
     void applyMessageColours();
     void throwIfEnded() const;

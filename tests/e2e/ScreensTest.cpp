@@ -2,6 +2,7 @@
 #include <QImage>
 
 #include "InstallFixture.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
     void savePicture(const QString& name) {
         const QString path = QStringLiteral(QV_PICTURE_DIR "/") + name;
         QString error;
-        ASSERT_TRUE(window().saveScreenshot(path, &error)) << error.toStdString();
+        ASSERT_TRUE(WindowPicture::save(window(), path, &error)) << error.toStdString();
         const QImage picture(path);
         EXPECT_EQ(picture.size(), QSize(408, 296));
     }

@@ -12,6 +12,7 @@
 #include "LineWidget.h"
 #include "ShapeWidget.h"
 #include "WindowFixture.h"
+#include "WindowPicture.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(LayoutTest, ColoursOfTheTitleBandSeparatorsMessageAreaAndBar) {
     window->move(Control::picProgress, 1680, 2760);
     window->setWidth(Control::shpProgress, 2107);
     window->showWindow();
-    const QImage image = window->screenshot();
+    const QImage image = window->grab().toImage();
     const QPalette palette = window->palette();
 
     struct Row {
@@ -328,7 +329,7 @@ TEST_F(LayoutTest, SavesPicturesOfTheWindow) {
     window->showWindow();
     const QString designPath = QStringLiteral(QV_PICTURE_DIR "/frmSetup-design.png");
     QString error;
-    ASSERT_TRUE(window->saveScreenshot(designPath, &error)) << error.toStdString();
+    ASSERT_TRUE(WindowPicture::save(*window, designPath, &error)) << error.toStdString();
     const QImage saved(designPath);
     EXPECT_EQ(saved.size(), QSize(408, 296));
 
@@ -347,13 +348,13 @@ TEST_F(LayoutTest, SavesPicturesOfTheWindow) {
     window->setTicked(Control::chkDesktop, true);
     window->setText(Control::cmdNext, QStringLiteral("終了(&F)"));
     window->setEnabled(Control::cmdCancel, false);
-    ASSERT_TRUE(
-        window->saveScreenshot(QStringLiteral(QV_PICTURE_DIR "/frmSetup-refusal.png"), &error))
+    ASSERT_TRUE(WindowPicture::save(*window, QStringLiteral(QV_PICTURE_DIR "/frmSetup-refusal.png"),
+                                    &error))
         << error.toStdString();
 
     // A folder that does not exist: an error naming the file, and no file.
     const QString missing = QStringLiteral(QV_PICTURE_DIR "/no-such-folder/window.png");
-    EXPECT_FALSE(window->saveScreenshot(missing, &error));
+    EXPECT_FALSE(WindowPicture::save(*window, missing, &error));
     EXPECT_TRUE(error.contains(missing)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
     window->close();
