@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The installer's command line. Without options it opens its window; the
+// options choose the console front ends and set what their user would
+// choose on the screens. One table lists every option, for the parser and
+// for the help text alike.
+class CommandLine {
+public:
+    enum class Mode {
+        window,      // no mode option: the window (or, without a display, see main)
+        silent,      // --silent: every screen's Next, no questions
+        text,        // --text: the wizard in the terminal
+        help,        // --help
+        version,     // --version
+        usageError,  // wrong arguments: error() says what
+    };
+
+    // Exit statuses of the program, the same for every front end.
+    static constexpr int kExitInstalled = 0;
+    static constexpr int kExitError = 1;
+    static constexpr int kExitCancelled = 2;  // also: wrong arguments
+    static constexpr int kExitRefused = 3;
+
+    // Parses the arguments, the program's name first as in argv.
+    static CommandLine parse(const QStringList& arguments);
+
+    Mode mode() const { return m_mode; }
+    // The install folder as given to --dir (a Windows path or an absolute
+    // host path); empty when not given.
+    const QString& dir() const { return m_dir; }
+    // Whether the desktop and the Start menu shortcut are wanted; empty
+    // leaves the box as the screen shows it.
+    std::optional<bool> desktop() const { return m_desktop; }
+    std::optional<bool> menu() const { return m_menu; }
+    // Host path of the file that every printed line is appended to; empty
+    // when none.
+    const QString& log() const { return m_log; }
+    // What is wrong with the arguments, for Mode::usageError.
+    const QString& error() const { return m_error; }
+
+    // The whole --help text, and the one-line usage shown with an error.
+    static QString helpText();
+    static QString usageLine();
+    static QString versionText();
+
+private:
+    Mode m_mode = Mode::window;
+    QString m_dir;
+    std::optional<bool> m_desktop;
+    std::optional<bool> m_menu;
+    QString m_log;
+    QString m_error;
+};

@@ -1,0 +1,156 @@
+#include "ConsoleWindow.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "ConsoleOutput.h"
+#include "ConsolePrompt.h"
+#include "StopSignals.h"
+
+namespace {
+
+// Where the window's layout puts the controls that the flow measures or
+// moves, in twips, and the one fixed caption the flow never sets.
+struct Placement {
+    Control control;
+    int left;
+    int top;
+    int width;
+};
+constexpr Placement kPlacements[] = {
+    {Control::picFinish, 1200, 2400, 4215},   {Control::picFolder, 1680, 2760, 4215},
+    {Control::picProgress, 2280, 3360, 4215}, {Control::shpProgress, 0, 240, 15},
+    {Control::shpBorder, 0, 240, 4215},
+};
+const QString kGameCaption = QStringLiteral("ゲーム開始");
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt)
+    : m_output(output), m_prompt(prompt) {
+    for (const Placement& placement : kPlacements) {
+        ControlState& control = state(placement.control);
+        control.left = placement.left;
+        control.top = placement.top;
+        control.width = placement.width;
+    }
+    state(Control::cmdGame).text = kGameCaption;
+}
+
+QString ConsoleWindow::plainCaption(const QString& caption) {
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i;  // "&&" is a plain "&"; "&N" shows N
+        }
+        plain += caption[i];
+    }
+    return plain;
+}
+
+void ConsoleWindow::setText(Control control, const QString& text) {
+    if (control == Control::lblProgress && text != state(control).text) {
+        // Every label change gets its line, also one that the flow replaces
+        // before it lets the window run.
+        if (m_progressPending) {
+            printProgress();
+        }
+        m_progressPending = true;
+    }
+    state(control).text = text;
+}
+
+void ConsoleWindow::setTicked(Control control, bool ticked) {
+    if (control == Control::chkDesktop || control == Control::chkProgram) {
+        state(control).ticked = ticked;
+    }
+}
+
+void ConsoleWindow::move(Control control, int leftTwips, int topTwips) {
+    state(control).left = leftTwips;
+    state(control).top = topTwips;
+}
+
+void ConsoleWindow::showScreen() {
+    if (!m_captionShown) {
+        m_output.line(m_caption);
+        m_captionShown = true;
+    }
+    const QString title = text(Control::lblTitle);
+    const QString message = text(Control::txtMessage);
+    const QString screen = title + QChar(0) + message;
+    if (screen == m_shownScreen) {
+        return;
+    }
+    m_shownScreen = screen;
+    m_output.line(QString());
+    m_output.line(QStringLiteral("== ") + title + QStringLiteral(" =="));
+    if (!message.isEmpty()) {
+        m_output.line(message);
+    }
+}
+
+void ConsoleWindow::printProgress() {
+    m_progressPending = false;
+    const int border = width(Control::shpBorder);
+    const int bar =
+        border > 0 ? static_cast<int>(std::floor(100.0 * width(Control::shpProgress) / border)) : 0;
+    m_output.progress(QStringLiteral("[%1%] ").arg(bar, 3) + text(Control::lblProgress));
+}
+
+void ConsoleWindow::processEvents() {
+    showScreen();
+    if (m_progressPending) {
+        printProgress();
+    }
+    if (StopSignals::requested() && !m_closing) {
+        m_output.line(
+            QStringLiteral("qvsetup: signal %1: cancelling").arg(StopSignals::signalNumber()),
+            true);
+        closeRequest();
+    }
+}
+
+void ConsoleWindow::closeRequest() {
+    if (m_events == nullptr || m_closing) {
+        return;
+    }
+    m_closing = true;
+    int cancel = 0;
+    m_events->Form_QueryUnload(cancel, 0);
+    m_closing = false;
+}
+
+void ConsoleWindow::printBox(const QString& text) {
+    const bool toError = m_prompt == nullptr;
+    m_output.line(QString());
+    m_output.line(QStringLiteral("[") + m_caption + QStringLiteral("]"), toError);
+    m_output.line(text, toError);
+}
+
+void ConsoleWindow::messageBox(const QString& text) {
+    printBox(text);
+    if (m_prompt != nullptr && !m_closing && !StopSignals::requested()) {
+        m_prompt->text(QStringLiteral("(Enter) OK "), QString());
+    }
+}
+
+bool ConsoleWindow::askYesNo(const QString& text) {
+    printBox(text);
+    if (m_closing) {
+        m_output.line(QStringLiteral("-> yes"), m_prompt == nullptr);
+        return true;
+    }
+    if (m_prompt == nullptr) {
+        m_output.line(QStringLiteral("-> no"), true);
+        return false;
+    }
+    // No answer (the input ended, or a signal came) leaves nobody to go on
+    // with the install: that is a Yes.
+    return m_prompt->yesNo(QString(), false).value_or(true);
+}
+
+void ConsoleWindow::endProgram(int status) {
+    m_output.endLine();
+    throw ProgramEnded(status);
+}

@@ -1,0 +1,204 @@
+#include "ConsoleWizard.h"
+
+#include <utility>
+
+#include "CommandLine.h"
+#include "ConsoleOutput.h"
+#include "ConsolePrompt.h"
+#include "ConsoleWindow.h"
+#include "HostError.h"
+#include "HostPath.h"
+#include "QvoggLibrary.h"
+#include "StopSignals.h"
+#include "clsSetup.h"
+#include "mdlSetup.h"
+
+namespace {
+
+const QString kNoDrive = QStringLiteral("qvsetup: no drive of the prefix holds %1");
+const QString kFolderRefused =
+    QStringLiteral("qvsetup: the install folder %1 was refused; nothing was installed");
+
+}  // namespace
+
+ConsoleWizard::ConsoleWizard(Options options)
+    : m_options(std::move(options)),
+      m_output(std::make_unique<ConsoleOutput>()),
+      m_prompt(std::make_unique<ConsolePrompt>(*m_output)) {}
+
+ConsoleWizard::~ConsoleWizard() = default;
+
+QString ConsoleWizard::windowsFolder(const QString& folder) const {
+    if (!folder.startsWith(QLatin1Char('/'))) {
+        return folder;  // a Windows path, or text that the install step refuses
+    }
+    const std::optional<QString> windows = HostPath::toWindows(folder);
+    if (!windows) {
+        m_output->line(kNoDrive.arg(folder), true);
+        m_window->endProgram(CommandLine::kExitError);
+    }
+    return *windows;
+}
+
+int ConsoleWizard::run() {
+    if (!m_options.log.isEmpty()) {
+        try {
+            m_output->openLog(m_options.log);
+        } catch (const HostError& error) {
+            m_output->line(QStringLiteral("qvsetup: cannot open the log file %1: %2")
+                               .arg(m_options.log, error.message()),
+                           true);
+            return CommandLine::kExitError;
+        }
+    }
+    StopSignals::install();
+
+    QString libraryFolder = m_options.libraryFolder;
+    if (libraryFolder.isEmpty()) {
+        libraryFolder = QvoggLibrary::runningProgramFolder();
+    }
+    ConsolePrompt* prompt = m_options.unattended ? nullptr : m_prompt.get();
+    m_module = std::make_unique<mdlSetup>(
+        [this, prompt](SetupEvents& events) {
+            auto window = std::make_unique<ConsoleWindow>(*m_output, prompt);
+            window->setEvents(&events);
+            m_window = window.get();
+            return std::unique_ptr<SetupWindow>(std::move(window));
+        },
+        std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
+
+    try {
+        m_module->Main();
+        walk();
+    } catch (const ProgramEnded& ended) {
+        m_output->endLine();
+        // Leaving the refusal screen finishes the run as Next does there; the
+        // status still tells a script that nothing was installed.
+        if (ended.status() == mdlSetup::kExitFinished && !m_module->setup().Success) {
+            return CommandLine::kExitRefused;
+        }
+        return ended.status();
+    }
+    return CommandLine::kExitError;  // walk ends only through ProgramEnded
+}
+
+void ConsoleWizard::walk() {
+    for (;;) {
+        if (StopSignals::requested()) {
+            m_window->closeRequest();
+        }
+        m_window->showScreen();
+        if (m_options.unattended) {
+            unattendedScreen();
+        } else {
+            textScreen();
+        }
+    }
+}
+
+void ConsoleWizard::unattendedScreen() {
+    ConsoleWindow& w = *m_window;
+    clsSetup& s = m_module->setup();
+    if (w.isVisible(Control::picFinish)) {
+        if (m_options.desktop) {
+            w.setTicked(Control::chkDesktop, *m_options.desktop);
+        }
+        if (m_options.menu) {
+            w.setTicked(Control::chkProgram, *m_options.menu);
+        }
+        for (const Control box : {Control::chkDesktop, Control::chkProgram}) {
+            m_output->line((w.isTicked(box) ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                           w.text(box));
+        }
+        m_module->cmdNext_Click();
+        return;
+    }
+    const int16_t before = s.Step;
+    if (before == 2 && !m_options.dir.isEmpty()) {
+        w.setText(Control::txtFolder, windowsFolder(m_options.dir));
+    }
+    if (w.isVisible(Control::picFolder) || before == 2) {
+        m_output->line(w.text(Control::lblFolder));
+        m_output->line(QStringLiteral("> ") + w.text(Control::txtFolder));
+    }
+    m_module->cmdNext_Click();
+    if (s.Step == before) {
+        // A check of the install step sent the user back to the folder,
+        // which nobody is there to correct.
+        m_output->line(kFolderRefused.arg(w.text(Control::txtFolder)), true);
+        w.endProgram(CommandLine::kExitError);
+    }
+}
+
+void ConsoleWizard::textScreen() {
+    ConsoleWindow& w = *m_window;
+    if (w.isVisible(Control::picFinish)) {
+        textFinishScreen();
+        return;
+    }
+    if (w.isVisible(Control::picFolder)) {
+        QString offered = w.text(Control::txtFolder);
+        if (!m_dirOffered && !m_options.dir.isEmpty()) {
+            offered = m_options.dir;
+        }
+        m_dirOffered = true;
+        m_output->line(w.text(Control::lblFolder));
+        const std::optional<QString> folder =
+            m_prompt->text(QStringLiteral("> [") + offered + QStringLiteral("] "), offered);
+        if (!folder) {
+            return w.closeRequest();
+        }
+        w.setText(Control::txtFolder, windowsFolder(*folder));
+    }
+    const QString next = ConsoleWindow::plainCaption(w.text(Control::cmdNext));
+    const QString cancel = ConsoleWindow::plainCaption(w.text(Control::cmdCancel));
+    const std::optional<QChar> choice =
+        m_prompt->choose(QStringLiteral("n = %1, c = %2 [n] ").arg(next, cancel),
+                         QStringLiteral("nc"), QLatin1Char('n'));
+    if (!choice) {
+        return w.closeRequest();
+    }
+    if (*choice == QLatin1Char('n')) {
+        m_module->cmdNext_Click();
+    } else {
+        m_module->cmdCancel_Click();
+    }
+}
+
+void ConsoleWizard::textFinishScreen() {
+    ConsoleWindow& w = *m_window;
+    if (!m_boxesAsked) {
+        m_boxesAsked = true;
+        const std::pair<Control, std::optional<bool>> boxes[] = {
+            {Control::chkDesktop, m_options.desktop}, {Control::chkProgram, m_options.menu}};
+        for (const auto& [box, wanted] : boxes) {
+            const std::optional<bool> ticked =
+                m_prompt->yesNo(w.text(box), wanted.value_or(w.isTicked(box)));
+            if (!ticked) {
+                return w.closeRequest();
+            }
+            w.setTicked(box, *ticked);
+        }
+    }
+    const auto caption = [&](Control control) {
+        return ConsoleWindow::plainCaption(w.text(control));
+    };
+    const std::optional<QChar> choice =
+        m_prompt->choose(QStringLiteral("n = %1, g = %2, h = %3, p = %4 [n] ")
+                             .arg(caption(Control::cmdNext), caption(Control::cmdGame),
+                                  caption(Control::cmdHelp), caption(Control::cmdPatch)),
+                         QStringLiteral("nghp"), QLatin1Char('n'));
+    if (!choice) {
+        return w.closeRequest();
+    }
+    switch (choice->unicode()) {
+        case 'g':
+            return m_module->cmdGame_Click();
+        case 'h':
+            return m_module->cmdHelp_Click();
+        case 'p':
+            return m_module->cmdPatch_Click();
+        default:
+            return m_module->cmdNext_Click();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ConsoleOutput;
+class ConsolePrompt;
+class ConsoleWindow;
+class mdlSetup;
+
+// The installer's wizard without a window: the same flow (mdlSetup) as the
+// window's, driven through a ConsoleWindow. Unattended, it takes every
+// screen's Next; as the text wizard, it asks on every screen what the window
+// would let the user do.
+class ConsoleWizard {
+public:
+    struct Options {
+        bool unattended = true;
+        // The install folder: a Windows path, or an absolute host path that
+        // maps through the prefix's drives; empty keeps the offered one.
+        QString dir;
+        // Shortcut boxes on the finish screen; empty keeps the screen's.
+        std::optional<bool> desktop;
+        std::optional<bool> menu;
+        // Host path of the log file; empty for none.
+        QString log;
+        // As in SetupProgram: "" takes the running program's folder.
+        QString installerFolder;
+        QString libraryFolder;
+    };
+
+    explicit ConsoleWizard(Options options);
+    ~ConsoleWizard();
+
+    ConsoleWizard(const ConsoleWizard&) = delete;
+    ConsoleWizard& operator=(const ConsoleWizard&) = delete;
+
+    // Runs the install to its end; the program's exit status: 0 installed,
+    // 1 an error or a refused folder, 2 cancelled, 3 refused by the version
+    // rules.
+    int run();
+
+private:
+    void walk();
+    void unattendedScreen();
+    void textScreen();
+    void textFinishScreen();
+    // The folder text as the flow takes it: a host path becomes the Windows
+    // path of the prefix's drive that holds it.
+    QString windowsFolder(const QString& folder) const;
+
+    Options m_options;
+    std::unique_ptr<ConsoleOutput> m_output;
+    std::unique_ptr<ConsolePrompt> m_prompt;
+    std::unique_ptr<mdlSetup> m_module;
+    ConsoleWindow* m_window = nullptr;
+    bool m_dirOffered = false;
+    bool m_boxesAsked = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The program's standard streams and its surroundings as the console front
+// end needs them: whether a display or a terminal is there, unbuffered
+// writes of UTF-8 text, and line reads that give way to SIGINT and SIGTERM
+// (StopSignals) instead of waiting on.
+class HostConsole {
+public:
+    enum class Stream { out, err };
+    enum class Read {
+        line,         // a line was read (without its line end)
+        endOfInput,   // the input ended, or cannot be read
+        interrupted,  // a signal arrived while waiting
+    };
+
+    // True when a window can be opened: DISPLAY or WAYLAND_DISPLAY is set and
+    // not empty, or QT_QPA_PLATFORM names a platform explicitly (such as
+    // offscreen, which needs no display).
+    static bool hasDisplay();
+
+    static bool inputIsTerminal();
+    static bool isTerminal(Stream stream);
+
+    // Writes the text as UTF-8, all of it (a write cut short or interrupted
+    // goes on). A stream that cannot be written (closed, a full disk) loses
+    // the text silently: the install itself does not depend on its output.
+    static void write(Stream stream, const QString& text);
+    static void writeBytes(Stream stream, const QByteArray& bytes);
+
+    // Reads one line from standard input, byte by byte so that nothing
+    // beyond the line is taken from a shared input. A final line without a
+    // line end still counts as a line; a CR before the LF is dropped.
+    static Read readLine(QString& line);
+};

@@ -1,0 +1,31 @@
+#include "StopSignals.h"
+
+#include <signal.h>
+
+#include <cstring>
+
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+
+void record(int signal) {
+    if (g_signal == 0) {
+        g_signal = signal;
+    }
+}
+
+}  // namespace
+
+void StopSignals::install() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = record;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a read waiting for input returns EINTR
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopSignals::requested() { return g_signal != 0; }
+
+int StopSignals::signalNumber() { return g_signal; }
