@@ -99,15 +99,17 @@ void ConsoleWindow::printProgress() {
 }
 
 void ConsoleWindow::processEvents() {
-    showScreen();
-    if (m_progressPending) {
-        printProgress();
-    }
+    // A stop comes first: the label already announces the file that will
+    // now not be copied.
     if (StopSignals::requested() && !m_closing) {
         m_output.line(
             QStringLiteral("qvsetup: signal %1: cancelling").arg(StopSignals::signalNumber()),
             true);
         closeRequest();
+    }
+    showScreen();
+    if (m_progressPending) {
+        printProgress();
     }
 }
 

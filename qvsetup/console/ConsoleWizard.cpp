@@ -125,7 +125,7 @@ void ConsoleWizard::unattendedScreen() {
     if (s.Step == before) {
         // A check of the install step sent the user back to the folder,
         // which nobody is there to correct.
-        m_output->line(kFolderRefused.arg(w.text(Control::txtFolder)), true);
+        m_output->line(kFolderRefused.arg(s.FullPath), true);
         w.endProgram(CommandLine::kExitError);
     }
 }

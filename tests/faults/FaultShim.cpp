@@ -10,6 +10,9 @@
 //   QV_FAULT_LOG         appends "<moment> <operation> <path>" per moment
 //   QV_FAULT_KILL_AT     SIGKILL at this moment (counted from 1); a write is
 //                        killed after half of its bytes reached the file
+//   QV_FAULT_SIGNAL_AT   sends QV_FAULT_SIGNAL (a number; SIGTERM when not
+//                        set) to the process at this moment, before the
+//                        operation, which then goes on as usual
 //   QV_FAULT_SPACE       the disk holds this many more bytes: a write beyond
 //                        them is cut short, and the next one fails with ENOSPC
 //   QV_FAULT_UNREADABLE  opening this host path fails with EACCES
@@ -42,6 +45,8 @@ struct Settings {
     size_t rootLength = 0;
     int logFd = -1;
     long long killAt = -1;
+    long long signalAt = -1;
+    int signal = SIGTERM;
     long long space = -1;
     char unreadable[PATH_MAX] = {};
     char readOnly[PATH_MAX] = {};
@@ -74,6 +79,12 @@ __attribute__((constructor)) void loadSettings() {
     }
     if (const char* killAt = std::getenv("QV_FAULT_KILL_AT")) {
         g_settings.killAt = std::atoll(killAt);
+    }
+    if (const char* signalAt = std::getenv("QV_FAULT_SIGNAL_AT")) {
+        g_settings.signalAt = std::atoll(signalAt);
+    }
+    if (const char* signal = std::getenv("QV_FAULT_SIGNAL")) {
+        g_settings.signal = std::atoi(signal);
     }
     if (const char* space = std::getenv("QV_FAULT_SPACE")) {
         g_settings.space = std::atoll(space);
@@ -124,6 +135,9 @@ bool moment(const char* operation, const char* path) {
             syscall(SYS_write, g_settings.logFd, line,
                     static_cast<size_t>(length) < sizeof line ? length : sizeof line - 1);
         }
+    }
+    if (n == g_settings.signalAt) {
+        kill(getpid(), g_settings.signal);
     }
     return n == g_settings.killAt;
 }
