@@ -101,10 +101,7 @@ void ConsoleWindow::printProgress() {
 void ConsoleWindow::processEvents() {
     // A stop comes first: the label already announces the file that will
     // now not be copied.
-    if (StopSignals::requested() && !m_closing) {
-        m_output.line(
-            QStringLiteral("qvsetup: signal %1: cancelling").arg(StopSignals::signalNumber()),
-            true);
+    if (StopSignals::requested()) {
         closeRequest();
     }
     showScreen();
@@ -118,6 +115,11 @@ void ConsoleWindow::closeRequest() {
         return;
     }
     m_closing = true;
+    if (StopSignals::requested()) {
+        m_output.line(
+            QStringLiteral("qvsetup: %1: cancelling").arg(QLatin1String(StopSignals::signalName())),
+            true);
+    }
     int cancel = 0;
     m_events->Form_QueryUnload(cancel, 0);
     m_closing = false;

@@ -29,3 +29,14 @@ void StopSignals::install() {
 bool StopSignals::requested() { return g_signal != 0; }
 
 int StopSignals::signalNumber() { return g_signal; }
+
+const char* StopSignals::signalName() {
+    switch (g_signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "";
+    }
+}

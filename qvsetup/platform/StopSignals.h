@@ -12,6 +12,7 @@ public:
     // True once SIGINT or SIGTERM has arrived since install.
     static bool requested();
 
-    // The first signal that arrived, or 0.
+    // The first signal that arrived, or 0, and its name ("SIGTERM"; "" for 0).
     static int signalNumber();
+    static const char* signalName();
 };
