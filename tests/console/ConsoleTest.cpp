@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,7 +150,17 @@ protected:
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> env = {"HOME=" + home().string(),
                                         "WINEPREFIX=" + prefix().string()};
-        env.insert(env.end(), extra.begin(), extra.end());
+        // A sanitized build's settings are no part of a display: they pass.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                env.push_back(std::string(name) + "=" + value);
+            }
+        }
+        for (const std::string& setting : extra) {
+            const std::string name = setting.substr(0, setting.find('='));
+            std::erase_if(env, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
+            env.push_back(setting);
+        }
         return env;
     }
 
@@ -327,8 +338,12 @@ TEST_F(ConsoleInstall, SilentPatchesAndReportsARefusal) {
 TEST_F(ConsoleInstall, SigtermMidCopyCancelsAtTheNextFile) {
     const fs::path root = fs::canonical(prefix() / "drive_c");
     const fs::path moments = m_root / "moments.txt";
-    const std::vector<std::string> shim = {"LD_PRELOAD=" QV_FAULT_SHIM,
-                                           "QV_FAULT_ROOT=" + root.string()};
+    // The shim comes before a sanitizer's runtime in a sanitized build.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> shim = {
+        "LD_PRELOAD=" QV_FAULT_SHIM, "QV_FAULT_ROOT=" + root.string(),
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0"};
     std::vector<std::string> logged = shim;
     logged.push_back("QV_FAULT_LOG=" + moments.string());
     ASSERT_EQ(qvsetup(m_medium, {"--silent"}, logged).status, 0);
