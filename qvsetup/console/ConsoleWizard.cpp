@@ -136,6 +136,13 @@ void ConsoleWizard::textScreen() {
         textFinishScreen();
         return;
     }
+    // A patch that found its installation skips the folder screen; a folder
+    // given on the command line still decides, as in the unattended run.
+    if (!m_dirOffered && !m_options.dir.isEmpty() && !w.isVisible(Control::picFolder) &&
+        m_module->setup().Step == 2) {
+        w.setText(Control::txtFolder, windowsFolder(m_options.dir));
+        m_dirOffered = true;
+    }
     if (w.isVisible(Control::picFolder)) {
         QString offered = w.text(Control::txtFolder);
         if (!m_dirOffered && !m_options.dir.isEmpty()) {

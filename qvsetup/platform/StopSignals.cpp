@@ -24,6 +24,17 @@ void StopSignals::install() {
     action.sa_flags = 0;  // no SA_RESTART: a read waiting for input returns EINTR
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+
+    // An output whose reader has gone (qvsetup --silent | head) must not end
+    // the install: the write fails instead. A handler rather than SIG_IGN,
+    // because an ignored signal stays ignored in the programs started later
+    // (the game), while a handler reverts to the default there.
+    struct sigaction quiet;
+    std::memset(&quiet, 0, sizeof quiet);
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &quiet, nullptr);
 }
 
 bool StopSignals::requested() { return g_signal != 0; }

@@ -6,7 +6,8 @@
 // interrupted by it (the handlers are installed without SA_RESTART).
 class StopSignals {
 public:
-    // Installs the handlers for SIGINT and SIGTERM. Idempotent.
+    // Installs the handlers for SIGINT and SIGTERM, and one that keeps
+    // SIGPIPE from ending the program. Idempotent.
     static void install();
 
     // True once SIGINT or SIGTERM has arrived since install.
