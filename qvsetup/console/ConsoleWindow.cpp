@@ -128,7 +128,10 @@ void ConsoleWindow::closeRequest() {
 void ConsoleWindow::printBox(const QString& text) {
     const bool toError = m_prompt == nullptr;
     m_output.line(QString());
-    m_output.line(QStringLiteral("[") + m_caption + QStringLiteral("]"), toError);
+    // Before start-up has set the caption (a setup description that is not
+    // there) the box still gets a title.
+    const QString title = m_caption.isEmpty() ? QStringLiteral("qvsetup") : m_caption;
+    m_output.line(QStringLiteral("[") + title + QStringLiteral("]"), toError);
     m_output.line(text, toError);
 }
 
