@@ -6,29 +6,18 @@
 #include "ConsoleOutput.h"
 #include "ConsolePrompt.h"
 #include "StopSignals.h"
+#include "WindowLayout.h"
 
 namespace {
 
-// Where the window's layout puts the controls that the flow measures or
-// moves, in twips, and the one fixed caption the flow never sets.
-struct Placement {
-    Control control;
-    int left;
-    int top;
-    int width;
-};
-constexpr Placement kPlacements[] = {
-    {Control::picFinish, 1200, 2400, 4215},   {Control::picFolder, 1680, 2760, 4215},
-    {Control::picProgress, 2280, 3360, 4215}, {Control::shpProgress, 0, 240, 15},
-    {Control::shpBorder, 0, 240, 4215},
-};
+// The one fixed caption of the window, which the flow never sets.
 const QString kGameCaption = QStringLiteral("ゲーム開始");
 
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt)
     : m_output(output), m_prompt(prompt) {
-    for (const Placement& placement : kPlacements) {
+    for (const WindowLayout::Placement& placement : WindowLayout::kPlacements) {
         ControlState& control = state(placement.control);
         control.left = placement.left;
         control.top = placement.top;

@@ -8,6 +8,7 @@
 #include "ConsoleWindow.h"
 #include "HostError.h"
 #include "HostPath.h"
+#include "HostProgram.h"
 #include "QvoggLibrary.h"
 #include "StopSignals.h"
 #include "clsSetup.h"
@@ -55,7 +56,7 @@ int ConsoleWizard::run() {
 
     QString libraryFolder = m_options.libraryFolder;
     if (libraryFolder.isEmpty()) {
-        libraryFolder = QvoggLibrary::runningProgramFolder();
+        libraryFolder = HostProgram::folder();
     }
     ConsolePrompt* prompt = m_options.unattended ? nullptr : m_prompt.get();
     m_module = std::make_unique<mdlSetup>(
