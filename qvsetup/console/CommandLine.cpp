@@ -162,8 +162,9 @@ QString CommandLine::helpText() {
         "  0  installed (left through the finish screen)\n"
         "  1  an error, or a folder that the install step refused\n"
         "  2  cancelled, by the user or by a signal; also wrong arguments\n"
-        "  3  refused by the version rules of a patch (the shortcut choices and the\n"
-        "     marker files are still applied, as on the refusal screen)\n"
+        "  3  with --silent or --text: refused by the version rules of a patch (the\n"
+        "     shortcut choices and the marker files are still applied, as the refusal\n"
+        "     screen's Next does; the window ends with 0 there)\n"
         "\n"
         "The installation goes into the Wine prefix WINEPREFIX, else ~/.wine when it\n"
         "exists, else ~/.local/share/qvsetup.\n");
