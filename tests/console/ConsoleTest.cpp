@@ -244,7 +244,7 @@ TEST_F(ConsoleInstall, AnswersItsOptionsWithoutADisplay) {
         EXPECT_TRUE(contains(result.out, row.out)) << result.out;
         EXPECT_TRUE(contains(result.err, row.err)) << result.err;
     }
-    EXPECT_TRUE(contains(qvsetup(m_medium, {"--help"}).out, "3  refused"));
+    EXPECT_TRUE(contains(qvsetup(m_medium, {"--help"}).out, "3  with --silent or --text: refused"));
     EXPECT_FALSE(fs::exists(game()));
 }
 
