@@ -1,9 +1,6 @@
 #include "DesktopEntry.h"
 
-namespace {
-
-// The escapes of a string value: backslash, line breaks and tabs.
-QString escapeValue(const QString& text) {
+QString DesktopEntry::escapeValue(const QString& text) {
     QString out;
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -25,8 +22,6 @@ QString escapeValue(const QString& text) {
     }
     return out;
 }
-
-}  // namespace
 
 QString DesktopEntry::quoteArgument(const QString& argument) {
     static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -57,20 +52,27 @@ QString DesktopEntry::quoteArgument(const QString& argument) {
     return out;
 }
 
-QByteArray DesktopEntry::build(const QString& name, const QStringList& command,
-                               const QString& icon) {
+QByteArray DesktopEntry::build(const Fields& fields) {
     QStringList quoted;
-    for (const QString& argument : command) {
+    for (const QString& argument : fields.command) {
         quoted.append(quoteArgument(argument));
     }
     // The quoting of Exec applies to the value after the string escapes are
     // undone, so the quoted line is escaped once more as a whole.
     QString text = QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Name=") + escapeValue(fields.name) + QLatin1Char('\n');
     text +=
         QStringLiteral("Exec=") + escapeValue(quoted.join(QLatin1Char(' '))) + QLatin1Char('\n');
-    text += QStringLiteral("Icon=") + escapeValue(icon) + QLatin1Char('\n');
+    if (!fields.folder.isEmpty()) {
+        text += QStringLiteral("Path=") + escapeValue(fields.folder) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("Icon=") + escapeValue(fields.icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("StartupNotify=true\n");
+    text += QStringLiteral("Categories=Game;\n");
+    for (const auto& [key, value] : fields.extra) {
+        text += key + QLatin1Char('=') + escapeValue(value) + QLatin1Char('\n');
+    }
     return text.toUtf8();
 }

@@ -4,12 +4,29 @@
 #include <QString>
 #include <QStringList>
 
-// A freedesktop Desktop Entry (.desktop) of type Application.
+#include <QList>
+#include <QPair>
+
+// A freedesktop Desktop Entry (.desktop) of type Application that starts a
+// game, in the form desktop-file-validate passes without a word and GLib's
+// launcher loads.
 class DesktopEntry {
 public:
-    // The file's UTF-8 text: Name, an Exec line that runs command (program
-    // and arguments, each quoted by the Exec rules where needed), Icon.
-    static QByteArray build(const QString& name, const QStringList& command, const QString& icon);
+    struct Fields {
+        QString name;          // Name
+        QStringList command;   // Exec: the program and its arguments
+        QString folder;        // Path: the folder the program starts in
+        QString icon;          // Icon: a theme icon's name or an image's path
+        QList<QPair<QString, QString>> extra;  // further keys (X-...), in order
+    };
+
+    // The file's UTF-8 text: Type, Name, Exec (each argument quoted by the
+    // Exec rules where needed), Path, Icon, Terminal, StartupNotify,
+    // Categories=Game; and the extra keys.
+    static QByteArray build(const Fields& fields);
+
+    // A string value with the escapes of the format (\\, \n, \r, \t).
+    static QString escapeValue(const QString& text);
 
     // One argument of an Exec line: as it stands when it holds no reserved
     // character, else in double quotes with '"', '`', '$' and '\' escaped.

@@ -21,6 +21,7 @@ QString failureSentence(const QString& operation) {
         {"Run", "ファイルを開けませんでした。"},
         {"StartProgram", "プログラムを起動できませんでした。"},
         {"CreateShortcut", "ショートカットを作成できませんでした。"},
+        {"DeleteShortcut", "ショートカットを削除できませんでした。"},
         {"CreatePrefix", "Wine の環境を作成できませんでした。"},
         {"GetFolderPath", "特殊フォルダを調べられませんでした。"},
         {"GetModuleFileName", "インストーラのフォルダを調べられませんでした。"},

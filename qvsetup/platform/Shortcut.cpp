@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <optional>
 
 #include "AtomicFile.h"
@@ -10,7 +11,9 @@
 #include "HostFiles.h"
 #include "HostPath.h"
 #include "HostShell.h"
+#include "ProgramIcon.h"
 #include "ShellLink.h"
+#include "ShortcutExport.h"
 #include "SystemError.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
@@ -62,6 +65,22 @@ QString hostTargetOf(const QString& shortcutPath, const QString& windowsTarget) 
     return *host;
 }
 
+// The Exec command of an entry. A Windows program starts through wine with
+// the prefix set. A host program whose path holds '%' starts through env:
+// GLib looks the program of an Exec line up before it undoes the "%%" of a
+// literal percent sign, and would not find it.
+QStringList launchCommand(const QString& hostTarget) {
+    QStringList command = HostShell::programCommand(hostTarget);
+    if (HostShell::isWindowsProgram(hostTarget)) {
+        command = QStringList{QStringLiteral("env"),
+                              QStringLiteral("WINEPREFIX=") + WinePrefix::current().root()} +
+                  command;
+    } else if (hostTarget.contains(QLatin1Char('%'))) {
+        command.prepend(QStringLiteral("env"));
+    }
+    return command;
+}
+
 }  // namespace
 
 void Shortcut::write(const QString& windowsPath, const QString& target,
@@ -76,29 +95,6 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     const QString host = HostFiles::hostPathOf(kOperation, windowsPath);
     const IconLocation icon = parseIconLocation(iconLocation);
 
-    QByteArray bytes;
-    if (isLink) {
-        if (WindowsPath::driveLetter(target).isNull()) {
-            throwHostError(
-                kOperation, windowsPath, host,
-                QStringLiteral("リンク先 %1 はドライブ文字で始まるパスではありません").arg(target));
-        }
-        bytes = ShellLink::build(linkTarget(target), icon.path, icon.index);
-    } else {
-        const QString hostTarget = hostTargetOf(windowsPath, target);
-        QStringList command = HostShell::programCommand(hostTarget);
-        if (HostShell::isWindowsProgram(hostTarget)) {
-            command = QStringList{QStringLiteral("env"),
-                                  QStringLiteral("WINEPREFIX=") + WinePrefix::current().root()} +
-                      command;
-        }
-        const std::optional<QString> hostIcon = HostPath::toHost(icon.path);
-        const QStringList names = WindowsPath::names(windowsPath);
-        QString name = names.isEmpty() ? QString() : names.last();
-        name.chop(QLatin1String(".desktop").size());
-        bytes = DesktopEntry::build(name, command, hostIcon.value_or(hostTarget));
-    }
-
     mode_t mode = AtomicFile::newFileMode();
     struct stat st;
     if (::stat(QFile::encodeName(host).constData(), &st) == 0) {
@@ -109,7 +105,35 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
             throwSystemError(kOperation, windowsPath, host, EACCES);  // read-only
         }
         mode = st.st_mode & 07777;
+    } else if (!QFileInfo(QFileInfo(host).path()).isDir()) {
+        throwSystemError(kOperation, windowsPath, host, ENOENT);  // no such folder
     }
+    const ShortcutExport exports(windowsPath);
+    QByteArray bytes;
+    if (isLink) {
+        if (WindowsPath::driveLetter(target).isNull()) {
+            throwHostError(
+                kOperation, windowsPath, host,
+                QStringLiteral("リンク先 %1 はドライブ文字で始まるパスではありません").arg(target));
+        }
+        bytes = ShellLink::build(linkTarget(target), icon.path, icon.index);
+    }
+    // What a desktop shows: the entry of the .desktop shortcut itself and of
+    // the exports, with the icon installed in the theme.
+    DesktopEntry::Fields fields;
+    if (isEntry || exports.exportsEntries()) {
+        const QString hostTarget = hostTargetOf(windowsPath, target);
+        fields.name = exports.name();
+        fields.command = launchCommand(hostTarget);
+        fields.folder = QFileInfo(hostTarget).path();
+        const std::optional<QString> hostIcon = HostPath::toHost(icon.path);
+        fields.icon = ProgramIcon::install(hostIcon.value_or(hostTarget), icon.index,
+                                           exports.iconId(), kOperation, windowsPath);
+    }
+    if (isEntry) {
+        bytes = DesktopEntry::build(fields);
+    }
+
     if (isEntry) {
         // Desktops start only entries that their owner may execute.
         mode |= S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
@@ -117,4 +141,14 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     AtomicFile out(host, kOperation, windowsPath);
     out.write(bytes);
     out.commit(mode, nullptr, true);
+
+    if (exports.exportsEntries()) {
+        exports.write(fields);
+    }
 }
+
+QStringList Shortcut::exportedFiles(const QString& windowsPath) {
+    return ShortcutExport(windowsPath).files();
+}
+
+void Shortcut::removeExports(const QString& windowsPath) { ShortcutExport(windowsPath).remove(); }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Shortcut files. The file's name decides its format: ".lnk" is a Shell Link
 // that Windows and Wine read, ".desktop" a freedesktop Desktop Entry whose
-// Exec starts the target (a Windows program through wine in the prefix) and
-// whose Icon is the icon file; any other name is an error, as on Windows.
+// Exec starts the target (a Windows program through wine in the prefix) in
+// its own folder and whose Icon is the target's icon installed in the icon
+// theme; any other name is an error, as on Windows. On top of the file, a
+// shortcut in the Start menu or on the Desktop is exported to what a Linux
+// desktop shows (ShortcutExport).
 class Shortcut {
 public:
     // Writes the shortcut file at windowsPath for the target, replacing an
@@ -15,4 +19,12 @@ public:
     // existing shortcut or a failed write.
     static void write(const QString& windowsPath, const QString& target,
                       const QString& iconLocation);
+
+    // The host paths of what was exported for the shortcut at windowsPath
+    // and is there now: menu and desktop entries, menu file, icon images.
+    static QStringList exportedFiles(const QString& windowsPath);
+
+    // Removes exportedFiles(windowsPath); the shortcut file itself is left
+    // as it is. Raises HostError ("DeleteShortcut") when one cannot be removed.
+    static void removeExports(const QString& windowsPath);
 };

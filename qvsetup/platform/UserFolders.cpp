@@ -1,10 +1,28 @@
 #include "UserFolders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <climits>
+
 #include "HostFiles.h"
+#include "HostPath.h"
+#include "SystemError.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
 
-std::optional<QString> UserFolders::path(int csidl) {
+namespace {
+
+QByteArray linkText(const QString& hostPath) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(hostPath).constData(), target, sizeof target);
+    return length > 0 ? QByteArray(target, static_cast<int>(length)) : QByteArray();
+}
+
+}  // namespace
+
+QString UserFolders::windowsPath(int csidl) {
     const QString user = QLatin1String("C:\\users\\") + WinePrefix::userName();
     QString folder;
     switch (csidl) {
@@ -22,7 +40,15 @@ std::optional<QString> UserFolders::path(int csidl) {
             folder = QStringLiteral("C:\\Program Files");
             break;
         default:
-            return std::nullopt;
+            return QString();
+    }
+    return folder;
+}
+
+std::optional<QString> UserFolders::path(int csidl) {
+    const QString folder = windowsPath(csidl);
+    if (folder.isEmpty()) {
+        return std::nullopt;
     }
     if (!HostFiles::driveExists(QStringLiteral("C:"))) {
         return std::nullopt;
@@ -32,6 +58,16 @@ std::optional<QString> UserFolders::path(int csidl) {
     QStringList missing;
     for (QString step = folder; !step.isEmpty() && !HostFiles::isFolder(step);
          step = WindowsPath::parentFolderName(step)) {
+        // A link whose target is gone would be made a folder nowhere, or
+        // not at all: say which folder it is rather than use another.
+        const std::optional<QString> host = HostPath::toHost(step);
+        struct stat st;
+        if (host && ::lstat(QFile::encodeName(*host).constData(), &st) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            throwHostError(QStringLiteral("GetFolderPath"), step, *host,
+                           QStringLiteral("リンク先 %1 がありません")
+                               .arg(QFile::decodeName(linkText(*host))));
+        }
         missing.prepend(step);
     }
     for (const QString& step : missing) {

@@ -18,6 +18,12 @@ public:
 
     // The folder of the identifier, made when it is missing. Empty when the
     // prefix has no drive C: or the identifier is not one of the four.
-    // Raises HostError when the folder cannot be made.
+    // Raises HostError ("GetFolderPath") naming the folder when it is a link
+    // to nothing (a Desktop link whose target is gone), and when it cannot be
+    // made.
     static std::optional<QString> path(int csidl);
+
+    // The Windows path of the identifier's folder, looked up only (nothing
+    // is made); empty for an identifier that is not one of the four.
+    static QString windowsPath(int csidl);
 };

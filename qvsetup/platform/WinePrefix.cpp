@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "SystemError.h"
+#include "XdgFolders.h"
 
 namespace {
 
@@ -112,37 +113,7 @@ void makeLink(const QString& target, const QString& link) {
     }
 }
 
-// The value of one XDG_<kind>_DIR line of user-dirs.dirs: "$HOME/name" or an
-// absolute path, in double quotes, with backslash escapes.
-QString parseUserDirValue(const QString& value, const QString& home) {
-    QString text = value.trimmed();
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))) {
-        text = text.mid(1, text.size() - 2);
-    }
-    QString unescaped;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
-            ++i;
-        }
-        unescaped.append(text[i]);
-    }
-    if (unescaped.startsWith(QLatin1String("$HOME"))) {
-        return home + unescaped.mid(5);
-    }
-    return unescaped;
-}
-
 }  // namespace
-
-QString WinePrefix::homeFolder() {
-    QString home = environment("HOME");
-    if (home.isEmpty()) {
-        if (const passwd* entry = ::getpwuid(::geteuid())) {
-            home = QFile::decodeName(entry->pw_dir);
-        }
-    }
-    return home;
-}
 
 QString WinePrefix::userName() {
     if (const passwd* entry = ::getpwuid(::geteuid())) {
@@ -152,42 +123,14 @@ QString WinePrefix::userName() {
     return user.isEmpty() ? QStringLiteral("user") : user;
 }
 
-QString WinePrefix::xdgUserFolder(const QString& kind) {
-    const QString home = homeFolder();
-    QString configHome = environment("XDG_CONFIG_HOME");
-    if (configHome.isEmpty()) {
-        configHome = home + QLatin1String("/.config");
-    }
-    QFile file(configHome + QLatin1String("/user-dirs.dirs"));
-    const QString key = QLatin1String("XDG_") + kind + QLatin1String("_DIR");
-    if (file.open(QIODevice::ReadOnly)) {
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('#'))) {
-                continue;
-            }
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals > 0 && line.left(equals).trimmed() == key) {
-                return parseUserDirValue(line.mid(equals + 1), home);
-            }
-        }
-    }
-    return home + (kind == QLatin1String("DESKTOP") ? QLatin1String("/Desktop")
-                                                    : QLatin1String("/Documents"));
-}
-
 WinePrefix WinePrefix::current() {
     QString root = environment("WINEPREFIX");
     if (root.isEmpty()) {
-        const QString home = homeFolder();
+        const QString home = XdgFolders::home();
         if (isFolder(home + QLatin1String("/.wine"))) {
             root = home + QLatin1String("/.wine");
         } else {
-            QString dataHome = environment("XDG_DATA_HOME");
-            if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
-                dataHome = home + QLatin1String("/.local/share");
-            }
-            root = dataHome + QLatin1String("/qvsetup");
+            root = XdgFolders::dataHome() + QLatin1String("/qvsetup");
         }
     }
     root = QDir::cleanPath(
@@ -214,13 +157,13 @@ void WinePrefix::ensureMade() const {
         makeFolder(m_root + QLatin1String("/drive_c/Program Files"));
         const QString user = m_root + QLatin1String("/drive_c/users/") + userName();
         makeFolders(user + QLatin1String("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
-        const QString home = QDir::cleanPath(homeFolder());
+        const QString home = XdgFolders::home();
         const struct {
-            const char* kind;
+            QString hostFolder;
             const char* name;
-        } kLinked[] = {{"DESKTOP", "Desktop"}, {"DOCUMENTS", "Documents"}};
+        } kLinked[] = {{XdgFolders::desktop(), "Desktop"}, {XdgFolders::documents(), "Documents"}};
         for (const auto& folder : kLinked) {
-            const QString hostFolder = QDir::cleanPath(xdgUserFolder(QLatin1String(folder.kind)));
+            const QString& hostFolder = folder.hostFolder;
             const QString inPrefix = user + QLatin1Char('/') + QLatin1String(folder.name);
             if (hostFolder != home && QDir::isAbsolutePath(hostFolder) && isFolder(hostFolder)) {
                 makeLink(hostFolder, inPrefix);

@@ -35,13 +35,6 @@ public:
     // The login name that names the user's folder under C:\users.
     static QString userName();
 
-    // The host's own desktop or documents folder (XDG user folders, localised
-    // names included): kind is "DESKTOP" or "DOCUMENTS".
-    static QString xdgUserFolder(const QString& kind);
-
-    // The host's home folder.
-    static QString homeFolder();
-
 private:
     explicit WinePrefix(QString root) : m_root(std::move(root)) {}
     void ensureMade() const;

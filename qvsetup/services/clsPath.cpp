@@ -21,13 +21,10 @@ clsPath::clsPath() {
 }
 
 QString clsPath::GetFolderPath(int csidl) const {
-    // The one lookup whose failure the installer absorbs: a folder that
-    // cannot be found is the root of C:.
-    try {
-        return UserFolders::path(csidl).value_or(kFallback);
-    } catch (const HostError&) {
-        return kFallback;
-    }
+    // A prefix without drive C: has no folders to look up: each is the root
+    // of C:. A folder that is there but broken (a link to nothing, a folder
+    // that cannot be made) is an error that names it, never another place.
+    return UserFolders::path(csidl).value_or(kFallback);
 }
 
 QString clsPath::programFolder() {

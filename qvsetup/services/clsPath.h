@@ -8,7 +8,9 @@
 class clsPath {
 public:
     // Looks up Desktop, ProgramFiles, MyDocuments and StartMenuPrograms, in
-    // this order; a folder that cannot be looked up is "C:\".
+    // this order; every folder is "C:\" when the prefix has no drive C:.
+    // Raises HostError naming a folder that is a link to nothing or cannot
+    // be made.
     clsPath();
 
     QString Desktop() const { return m_desktop; }

@@ -75,7 +75,13 @@ protected:
     // starts saves a picture of its window and ends, as in the run command;
     // left running, it would hold the output open.
     Walk walk(const fs::path& medium, const fs::path& pictures) const {
-        const std::string command = "WINEPREFIX='" + m_prefix.string() + "' QV_DEMO_SNAPSHOT='" +
+        // A home of the test's own: the menu entries, desktop entries and
+        // icons of the install go there, never into the user's own.
+        const fs::path home = m_root / "home";
+        const std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" +
+                                    (home / ".local/share").string() + "' XDG_CONFIG_HOME='" +
+                                    (home / ".config").string() + "' WINEPREFIX='" +
+                                    m_prefix.string() + "' QV_DEMO_SNAPSHOT='" +
                                     (pictures / "6-game.png").string() +
                                     "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" +
                                     pictures.string() + "' 2>&1";
