@@ -516,8 +516,13 @@ void mdlSetup::FinishSetup() {
         const bool exists = fso.FileExists(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
-        } else if (!m_window->isTicked(box) && exists) {
-            fso.DeleteFile(shortcut, true);
+        } else if (!m_window->isTicked(box)) {
+            if (exists) {
+                fso.DeleteFile(shortcut, true);
+            }
+            // What the Linux desktop showed for it goes with it, also when
+            // the shortcut file was already gone.
+            m_wsh->RemoveShortcutExports(shortcut);
         }
     };
     applyShortcut(Control::chkDesktop, m_path->Desktop());

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
-
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QStringList>
 
 // A freedesktop Desktop Entry (.desktop) of type Application that starts a
 // game, in the form desktop-file-validate passes without a word and GLib's
@@ -13,10 +12,10 @@
 class DesktopEntry {
 public:
     struct Fields {
-        QString name;          // Name
-        QStringList command;   // Exec: the program and its arguments
-        QString folder;        // Path: the folder the program starts in
-        QString icon;          // Icon: a theme icon's name or an image's path
+        QString name;                          // Name
+        QStringList command;                   // Exec: the program and its arguments
+        QString folder;                        // Path: the folder the program starts in
+        QString icon;                          // Icon: a theme icon's name or an image's path
         QList<QPair<QString, QString>> extra;  // further keys (X-...), in order
     };
 

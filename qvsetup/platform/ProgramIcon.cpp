@@ -108,8 +108,7 @@ int installIco(const QString& icoPath, const QString& id, const Target& target) 
         }
         const QByteArray bytes = readFile(png);
         const auto size = pngSize(bytes);
-        if (size && size->first == static_cast<quint32>(it.key()) &&
-            size->second == size->first) {
+        if (size && size->first == static_cast<quint32>(it.key()) && size->second == size->first) {
             writeImage(sizeFolder(id, size->first), bytes, target);
             ++installed;
         }
@@ -144,10 +143,10 @@ QString extractIconGroup(const QString& program, int index, const QTemporaryDir&
     if (groups.size() < 2 * (index + 1)) {
         return QString();
     }
-    const HostTool::Result ico = HostTool::run(
-        QStringLiteral("wrestool"),
-        {"-x", "-t14", QLatin1String("--name=") + groups[2 * index],
-         QLatin1String("--language=") + groups[2 * index + 1], program});
+    const HostTool::Result ico =
+        HostTool::run(QStringLiteral("wrestool"),
+                      {"-x", "-t14", QLatin1String("--name=") + groups[2 * index],
+                       QLatin1String("--language=") + groups[2 * index + 1], program});
     if (!ico.finished || ico.output.isEmpty()) {
         return QString();
     }
@@ -211,7 +210,8 @@ QString ProgramIcon::install(const QString& iconHostPath, int index, const QStri
     }
     QTemporaryDir work;
     if (endsWithAny(iconHostPath, {".exe", ".dll", ".com"})) {
-        const QString ico = work.isValid() ? extractIconGroup(iconHostPath, index, work) : QString();
+        const QString ico =
+            work.isValid() ? extractIconGroup(iconHostPath, index, work) : QString();
         return !ico.isEmpty() && installIco(ico, id, target) > 0 ? id : fallback();
     }
     const QString image = imageBeside(iconHostPath);

@@ -96,16 +96,16 @@ ShortcutExport::ShortcutExport(const QString& windowsPath) : m_windowsPath(windo
     if (host) {
         const QFileInfo info(*host);
         folder = canonical(info.path());
-        m_hostPath = (folder.isEmpty() ? QDir::cleanPath(info.path()) : folder) +
-                     QLatin1Char('/') + info.fileName();
+        m_hostPath = (folder.isEmpty() ? QDir::cleanPath(info.path()) : folder) + QLatin1Char('/') +
+                     info.fileName();
     } else {
         m_hostPath = windowsPath;
     }
-    m_iconId = QLatin1String("qvsetup-") +
-               QString::fromLatin1(
-                   QCryptographicHash::hash(m_hostPath.toUtf8(), QCryptographicHash::Sha1)
-                       .toHex()
-                       .left(16));
+    m_iconId =
+        QLatin1String("qvsetup-") +
+        QString::fromLatin1(QCryptographicHash::hash(m_hostPath.toUtf8(), QCryptographicHash::Sha1)
+                                .toHex()
+                                .left(16));
     if (folder.isEmpty() || m_name.isEmpty()) {
         return;
     }
@@ -118,8 +118,8 @@ ShortcutExport::ShortcutExport(const QString& windowsPath) : m_windowsPath(windo
             relative += name + QLatin1Char('/');
             menuName += name + QLatin1Char('-');
         }
-        m_menuEntry = XdgFolders::dataHome() + QLatin1String("/applications/") + relative +
-                      m_name + QLatin1String(".desktop");
+        m_menuEntry = XdgFolders::dataHome() + QLatin1String("/applications/") + relative + m_name +
+                      QLatin1String(".desktop");
         m_menuFile = XdgFolders::configHome() + QLatin1String("/menus/applications-merged/") +
                      menuName + m_name + QLatin1String(".menu");
     } else if (folder == specialFolder(UserFolders::kDesktop)) {

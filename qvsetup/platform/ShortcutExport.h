@@ -56,10 +56,10 @@ private:
     void writeMenuFiles() const;
 
     QString m_windowsPath;
-    QString m_hostPath;      // canonical host path of the shortcut file
+    QString m_hostPath;  // canonical host path of the shortcut file
     QString m_name;
     QString m_iconId;
-    QString m_menuEntry;     // host paths, "" when not exported
+    QString m_menuEntry;  // host paths, "" when not exported
     QString m_menuFile;
     QString m_desktopEntry;
     QStringList m_menuFolders;  // folders between Programs and the entry

@@ -16,7 +16,8 @@ namespace {
 
 QByteArray linkText(const QString& hostPath) {
     char target[PATH_MAX];
-    const ssize_t length = ::readlink(QFile::encodeName(hostPath).constData(), target, sizeof target);
+    const ssize_t length =
+        ::readlink(QFile::encodeName(hostPath).constData(), target, sizeof target);
     return length > 0 ? QByteArray(target, static_cast<int>(length)) : QByteArray();
 }
 
@@ -64,9 +65,9 @@ std::optional<QString> UserFolders::path(int csidl) {
         struct stat st;
         if (host && ::lstat(QFile::encodeName(*host).constData(), &st) == 0 &&
             S_ISLNK(st.st_mode)) {
-            throwHostError(QStringLiteral("GetFolderPath"), step, *host,
-                           QStringLiteral("リンク先 %1 がありません")
-                               .arg(QFile::decodeName(linkText(*host))));
+            throwHostError(
+                QStringLiteral("GetFolderPath"), step, *host,
+                QStringLiteral("リンク先 %1 がありません").arg(QFile::decodeName(linkText(*host))));
         }
         missing.prepend(step);
     }

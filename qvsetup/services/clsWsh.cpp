@@ -17,3 +17,11 @@ void clsWsh::StartProgram(const QString& strPath) const { HostShell::startProgra
 void clsWsh::CreateShortcut(const QString& strPath, const QString& strExe) const {
     Shortcut::write(strPath, strExe, strExe + QLatin1String(",0"));
 }
+
+QStringList clsWsh::ShortcutExports(const QString& strPath) const {
+    return Shortcut::exportedFiles(strPath);
+}
+
+void clsWsh::RemoveShortcutExports(const QString& strPath) const {
+    Shortcut::removeExports(strPath);
+}

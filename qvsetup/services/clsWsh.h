@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Opens documents and addresses, starts programs and writes shortcut files.
 class clsWsh {
@@ -12,8 +13,17 @@ public:
 
     // Writes the shortcut file strPath (".lnk" or ".desktop") pointing at
     // strExe, with the icon location strExe + ",0". Replaces an existing one.
+    // A shortcut in the Start menu or on the desktop is also exported to the
+    // Linux desktop's menu or desktop, with its icon in the icon theme.
     // Raises HostError when the file cannot be written.
     void CreateShortcut(const QString& strPath, const QString& strExe) const;
+
+    // The host paths of what the Linux desktop was given for the shortcut
+    // strPath (menu or desktop entry, menu file, icons), and their removal;
+    // the shortcut file itself stays. Removal raises HostError when a file
+    // cannot be removed.
+    QStringList ShortcutExports(const QString& strPath) const;
+    void RemoveShortcutExports(const QString& strPath) const;
 
     // Starts the program at the full path strPath, with no arguments and no
     // start folder, without waiting (a Windows program through wine). Raises

@@ -78,13 +78,11 @@ protected:
         // A home of the test's own: the menu entries, desktop entries and
         // icons of the install go there, never into the user's own.
         const fs::path home = m_root / "home";
-        const std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" +
-                                    (home / ".local/share").string() + "' XDG_CONFIG_HOME='" +
-                                    (home / ".config").string() + "' WINEPREFIX='" +
-                                    m_prefix.string() + "' QV_DEMO_SNAPSHOT='" +
-                                    (pictures / "6-game.png").string() +
-                                    "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" +
-                                    pictures.string() + "' 2>&1";
+        const std::string command =
+            "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
+            "' XDG_CONFIG_HOME='" + (home / ".config").string() + "' WINEPREFIX='" +
+            m_prefix.string() + "' QV_DEMO_SNAPSHOT='" + (pictures / "6-game.png").string() +
+            "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" + pictures.string() + "' 2>&1";
         Walk result{-1, ""};
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) return result;

@@ -79,6 +79,30 @@ TEST_F(Finish, ShortcutsFollowTheBoxes) {
     }
 }
 
+// The Linux desktop's menu entry of the Start menu shortcut comes and goes
+// with the box, also when the shortcut file itself was removed by hand.
+TEST_F(Finish, UntickingTakesTheMenuEntryAway) {
+    const QString entry = home() + "/.local/share/applications/wine/Programs/ゲーム.desktop";
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "shortcut removed by hand" : "shortcut there");
+        freshRow();
+        installedGame();
+        window->setTicked(Control::chkDesktop, false);
+        window->setTicked(Control::chkProgram, true);
+        module->FinishSetup();
+        ASSERT_TRUE(QFile::exists(entry));
+        if (byHand) {
+            QFile::remove(programsHost("ゲーム.desktop"));
+        }
+        freshRow();
+        installedGame();
+        window->setTicked(Control::chkProgram, false);
+        module->FinishSetup();
+        EXPECT_FALSE(QFile::exists(entry));
+        EXPECT_FALSE(QFile::exists(programsHost("ゲーム.desktop")));
+    }
+}
+
 TEST_F(Finish, MarkerFilesGetTheirAttributes) {
     struct Row {
         const char* name;

@@ -56,8 +56,10 @@ TEST_F(ShortcutTest, DesktopEntryStartsTheProgramThroughWine) {
     EXPECT_EQ(QString::fromUtf8(readBytes(host)),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=Game Menu\n"
                              "Exec=env WINEPREFIX=") +
-                  prefix() + QStringLiteral(" wine \"") + exe + QStringLiteral("\"\nIcon=") + exe +
-                  QStringLiteral("\nTerminal=false\n"));
+                  prefix() + QStringLiteral(" wine \"") + exe + QStringLiteral("\"\nPath=") +
+                  driveC("Program Files/ゲーム") +
+                  QStringLiteral("\nIcon=applications-games\nTerminal=false\n"
+                                 "StartupNotify=true\nCategories=Game;\n"));
     EXPECT_NE(modeOf(host) & 0100, 0u);
 }
 

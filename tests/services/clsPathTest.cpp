@@ -1,5 +1,6 @@
 #include <QFileInfo>
 
+#include "HostError.h"
 #include "TestPrefix.h"
 #include "WinePrefix.h"
 #include "clsFso.h"
@@ -56,6 +57,23 @@ TEST_F(clsPathTest, MissingUserFoldersAreMade) {
     const clsPath path;
     EXPECT_TRUE(QFileInfo(driveC("users/") + WinePrefix::userName() + "/Desktop").isDir());
     EXPECT_TRUE(clsFso().FolderExists(path.MyDocuments()));
+}
+
+TEST_F(clsPathTest, AFolderLinkedToNothingIsNamedInAnError) {
+    WinePrefix::current();
+    const QString desktop = driveC("users/") + WinePrefix::userName() + "/Desktop";
+    QDir(desktop).removeRecursively();
+    QFile::remove(desktop);
+    ASSERT_TRUE(QFile::link(temp() + "/nonexistent", desktop));
+    try {
+        const clsPath path;
+        ADD_FAILURE() << "no error; the desktop is " << path.Desktop().toStdString();
+    } catch (const HostError& error) {
+        EXPECT_EQ(error.windowsPath(),
+                  QStringLiteral("C:\\users\\") + WinePrefix::userName() + "\\Desktop");
+        EXPECT_TRUE(error.message().contains(temp() + "/nonexistent"))
+            << error.message().toStdString();
+    }
 }
 
 TEST_F(clsPathTest, WithoutDriveCEveryFolderIsTheRootOfC) {
