@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Makes the demo's medium source: the committed files of demo/medium plus what
-# git cannot hold or the build makes: the demo game program, the music (Ogg
-# Vorbis tunes synthesised at build time and one MIDI file), an empty folder
-# and two read-only files. scripts/ship.sh lays the medium out from it.
+# git cannot hold or the build makes: the demo game program and its icon, the
+# music (Ogg Vorbis tunes synthesised at build time and one MIDI file), an
+# empty folder and two read-only files. scripts/ship.sh lays the medium out
+# from it.
 #
-#   demo/make-medium.sh SOURCE STAGE GAME-PROGRAM DEMO-MIDI QVOGG-SYNTH
+#   demo/make-medium.sh SOURCE STAGE GAME-PROGRAM GAME-ICON DEMO-MIDI QVOGG-SYNTH
+#
+# A GAME-PROGRAM ending in .exe is the game's Windows build: it is installed
+# as ruritama.exe, started through Wine, and its shortcut is a Windows one
+# (ruritama.exe and 瑠璃玉の迷宮.lnk in the setup description); its icon is in
+# its resources, so GAME-ICON is not put beside it. Otherwise the Linux build
+# is installed as ruritama with GAME-ICON beside it as ruritama.png.
 #
 # STAGE is built under a temporary name beside itself and renamed into place,
 # so a stage that exists is complete.
 set -euo pipefail
 
-[ $# -eq 5 ] || {
-    echo "usage: demo/make-medium.sh SOURCE STAGE GAME-PROGRAM DEMO-MIDI QVOGG-SYNTH" >&2
+[ $# -eq 6 ] || {
+    echo "usage: demo/make-medium.sh SOURCE STAGE GAME-PROGRAM GAME-ICON DEMO-MIDI QVOGG-SYNTH" >&2
     exit 2
 }
-source=$1 stage=$2 game=$3 midi=$4 synth=$5
+source=$1 stage=$2 game=$3 icon=$4 midi=$5 synth=$6
 
 # The demo's game folder, as information.folder of demo/medium/qvsetup.ini names it.
 folder=Ruritama
@@ -37,7 +44,25 @@ cp -R --preserve=mode,timestamps "$source/." "$work/"
 game_dir=$work/$folder
 
 # The game program, started by the finish screen's Game button and the shortcuts.
-install -s -m 755 "$game" "$game_dir/ruritama"
+case $game in
+*.exe)
+    install -m 755 "$game" "$game_dir/ruritama.exe"
+    # The setup description is code page 932; these two lines are ASCII up to
+    # the shortcut's name, so they are rewritten byte for byte.
+    ini=$work/qvsetup.ini
+    chmod u+w "$ini"
+    LC_ALL=C sed -i -e 's/^exe=ruritama\r$/exe=ruritama.exe\r/' \
+        -e 's/^\(shortcut=.*\)\.desktop\r$/\1.lnk\r/' "$ini"
+    LC_ALL=C grep -q '^exe=ruritama\.exe' "$ini" && LC_ALL=C grep -q '^shortcut=.*\.lnk' "$ini" || {
+        echo "make-medium: cannot make the Windows setup description from $source/qvsetup.ini" >&2
+        exit 1
+    }
+    ;;
+*)
+    install -s -m 755 "$game" "$game_dir/ruritama"
+    install -m 644 "$icon" "$game_dir/ruritama.png"
+    ;;
+esac
 
 # The save slots start empty; the folder must still be installed.
 mkdir -p "$game_dir/save/slots"
