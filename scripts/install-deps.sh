@@ -11,6 +11,9 @@ packages=(
   fonts-ipafont-gothic
   xdg-utils xvfb xauth
   liblnk-utils desktop-file-utils
+  icoutils libglib2.0-bin hicolor-icon-theme
+  wine gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  python3-gi gir1.2-gtk-3.0
   sox
   clang libclang-rt-dev
 )
