@@ -17,8 +17,10 @@
 # The game is installed into a Windows-style prefix of the run's own (default
 # build/try-prefix, --scratch DIR to put it elsewhere), made fresh for each
 # run; --keep keeps the one from the last run, to try a patch medium or a
-# second run over it. --prefix DIR installs into DIR as it is instead, e.g.
-# --prefix ~/.wine for your real Wine prefix.
+# second run over it. What the Linux desktop is given (menu entry, desktop
+# entry, icons) goes into a home of the run's own beside it (PREFIX-home).
+# --prefix DIR installs into DIR as it is instead, e.g. --prefix ~/.wine for
+# your real Wine prefix, with the menu entries in your own menu.
 #
 # Exit status of a walk: 0 installed and the game started; 3 the installer
 # refused to install (a patch whose versions do not fit the installation);
@@ -108,6 +110,17 @@ if [ $own_prefix -eq 1 ]; then
         "$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
     ln -sfn ../drive_c "$prefix/dosdevices/c:"
     ln -sfn / "$prefix/dosdevices/z:"
+
+    # A home of the run's own beside the prefix takes what the Linux desktop
+    # is given (menu entry, desktop entry, icons), so that a try leaves
+    # nothing in the user's menu or on the user's desktop.
+    try_home=$prefix-home
+    if [ $keep -eq 0 ] && [ -e "$try_home" ]; then
+        rm -rf "$try_home"
+    fi
+    mkdir -p "$try_home/Desktop"
+    export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority}
+    export HOME=$try_home XDG_DATA_HOME=$try_home/.local/share XDG_CONFIG_HOME=$try_home/.config
 fi
 export WINEPREFIX=$prefix
 

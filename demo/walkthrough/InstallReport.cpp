@@ -14,6 +14,7 @@
 #include "HostPath.h"
 #include "clsIni.h"
 #include "clsPath.h"
+#include "clsWsh.h"
 
 namespace {
 
@@ -94,7 +95,54 @@ void printShortcut(QTextStream& out, const QString& where, const QString& window
     printFile(out, host, false);
 }
 
+// What the Linux desktop was given for a shortcut: entries with their text,
+// then the other files by name.
+void printExports(QTextStream& out, const QString& windowsPath) {
+    const QStringList exported = clsWsh().ShortcutExports(windowsPath);
+    out << "    exported for the Linux desktop:" << (exported.isEmpty() ? " (nothing)" : "")
+        << '\n';
+    for (const QString& file : exported) {
+        out << "      " << file << '\n';
+        if (file.endsWith(QLatin1String(".desktop"))) {
+            printFile(out, file, false);
+        }
+    }
+}
+
+// The size of an icon image from its theme folder (.../48x48/apps/x.png).
+int iconSize(const QString& path) {
+    const QString folder = QFileInfo(QFileInfo(path).path()).path();
+    const QString name = QFileInfo(folder).fileName();
+    return name.section(QLatin1Char('x'), 0, 0).toInt();
+}
+
+QStringList shortcutPaths(const QString& mediumFolder) {
+    clsIni setup;
+    setup.setFile(HostPath::toWindows(QDir(mediumFolder).absoluteFilePath("qvsetup.ini"))
+                      .value_or(QString()));
+    const QString shortcut = setup.Gets("information", "shortcut");
+    const clsPath paths;
+    return {clsPath::AddPath(shortcut, paths.StartMenuPrograms()),
+            clsPath::AddPath(shortcut, paths.Desktop())};
+}
+
 }  // namespace
+
+QString InstallReport::iconImage() const {
+    for (const QString& shortcut : shortcutPaths(m_mediumFolder)) {
+        QString best;
+        for (const QString& file : clsWsh().ShortcutExports(shortcut)) {
+            if (file.endsWith(QLatin1String(".png")) &&
+                (best.isEmpty() || iconSize(file) > iconSize(best))) {
+                best = file;
+            }
+        }
+        if (!best.isEmpty()) {
+            return best;
+        }
+    }
+    return QString();
+}
 
 InstallReport::InstallReport(QString mediumFolder) : m_mediumFolder(std::move(mediumFolder)) {}
 
@@ -129,7 +177,9 @@ bool InstallReport::print(QTextStream& out) const {
     }
 
     printShortcut(out, "Desktop shortcut", clsPath::AddPath(shortcut, paths.Desktop()));
+    printExports(out, clsPath::AddPath(shortcut, paths.Desktop()));
     printShortcut(out, "Start menu shortcut",
                   clsPath::AddPath(shortcut, paths.StartMenuPrograms()));
+    printExports(out, clsPath::AddPath(shortcut, paths.StartMenuPrograms()));
     return true;
 }

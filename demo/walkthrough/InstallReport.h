@@ -14,8 +14,14 @@ public:
 
     // Writes the report: the install record, the install folder as a tree with
     // each entry's permissions and size, and the two shortcut files with their
-    // contents. False when no install record was found.
+    // contents, each with what the Linux desktop was given for it (menu or
+    // desktop entry with its contents, icon images). False when no install
+    // record was found.
     bool print(QTextStream& out) const;
+
+    // The largest icon image exported for the game's shortcuts (the menu's
+    // first, then the desktop's), or "" when none was exported.
+    QString iconImage() const;
 
 private:
     QString m_mediumFolder;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <optional>
@@ -95,6 +96,14 @@ int walk(const QString& medium, const QString& pictures) {
     const WalkThrough::Outcome outcome = walkThrough.run();
     if (outcome == WalkThrough::Outcome::installed) {
         waitForGamePicture();
+    }
+
+    // The game's icon as the desktop shows it, beside the pictures: on the
+    // virtual display no window manager draws it in a title bar.
+    const QString iconPicture = pictures + QStringLiteral("/7-icon.png");
+    QFile::remove(iconPicture);
+    if (const QString icon = InstallReport(medium).iconImage(); !icon.isEmpty()) {
+        QFile::copy(icon, iconPicture);
     }
 
     QTextStream out(stdout);

@@ -106,8 +106,9 @@ TEST_F(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
     const Walk result = walk(m_medium, pictures);
     ASSERT_EQ(result.status, 0) << result.output;
 
-    for (const char* picture : {"1-welcome.png", "2-folder.png", "3-install-copy.png",
-                                "4-install-music.png", "5-finish.png", "6-game.png"}) {
+    for (const char* picture :
+         {"1-welcome.png", "2-folder.png", "3-install-copy.png", "4-install-music.png",
+          "5-finish.png", "6-game.png", "7-icon.png"}) {
         SCOPED_TRACE(picture);
         EXPECT_GT(fs::file_size(pictures / picture), 1000u);
     }
@@ -130,6 +131,15 @@ TEST_F(DemoWalkThrough, InstallsTheDemoMediumThroughEveryScreen) {
     EXPECT_TRUE(fs::is_regular_file(m_users / "Desktop" / "瑠璃玉の迷宮.desktop"));
     EXPECT_TRUE(fs::is_regular_file(m_programs / "瑠璃玉の迷宮.desktop"));
     EXPECT_TRUE(fs::is_regular_file(m_users / "Documents" / "Ruritama" / "rpgsetup.ini"));
+    // The menu entry and the game's own icon, as the report shows them.
+    const fs::path entry =
+        m_root / "home/.local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop";
+    EXPECT_TRUE(fs::is_regular_file(entry));
+    EXPECT_NE(result.output.find("exported for the Linux desktop:\n      " + entry.string()),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(readFile(pictures / "7-icon.png"),
+              readFile(m_prefix / "drive_c/Program Files/Ruritama/ruritama.png"));
     // The game, started by the Game button, found the converted music.
     EXPECT_NE(result.output.find("演奏できる曲: WAV 7 曲、MIDI 1 曲"), std::string::npos)
         << result.output;
