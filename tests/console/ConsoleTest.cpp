@@ -278,7 +278,7 @@ TEST_F(ConsoleInstall, SilentInstallsWhatTheWindowInstalls) {
     EXPECT_EQ(differences(byWindow, snapshot(m_root / "world")), "");
 
     // Progress: one line per label change, the bar as a percentage.
-    EXPECT_TRUE(contains(silent.out, "[  0%] コピー中 1/13 (0%)\n")) << silent.out;
+    EXPECT_TRUE(contains(silent.out, "[  0%] コピー中 1/14 (0%)\n")) << silent.out;
     EXPECT_TRUE(contains(silent.out, "[ 74%]  4/4 (75%) 縮小版を保存中…\n")) << silent.out;
     EXPECT_TRUE(contains(silent.out, "[x] デスクトップにアイコンを作る")) << silent.out;
     EXPECT_EQ(readFile(log), silent.out);
@@ -368,8 +368,8 @@ TEST_F(ConsoleInstall, SigtermMidCopyCancelsAtTheNextFile) {
     const Ran result = qvsetup(m_medium, {"--silent"}, signalled);
     ASSERT_TRUE(result.exited) << "signal " << result.status;
     EXPECT_EQ(result.status, 2) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out, "コピー中 6/13")) << result.out;
-    EXPECT_FALSE(contains(result.out, "コピー中 7/13")) << result.out;
+    EXPECT_TRUE(contains(result.out, "コピー中 6/14")) << result.out;
+    EXPECT_FALSE(contains(result.out, "コピー中 7/14")) << result.out;
 
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(game())) {
@@ -475,7 +475,7 @@ TEST_F(ConsoleInstall, TextWizardInATerminal) {
     terminal.answer("");
     EXPECT_EQ(terminal.status(), 0) << terminal.output();
 
-    EXPECT_TRUE(contains(terminal.output(), "\r[ 92%] コピー中 13/13 (92%)")) << "in place";
+    EXPECT_TRUE(contains(terminal.output(), "\r[ 92%] コピー中 14/14 (92%)")) << "in place";
     EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Field.wav"));
     EXPECT_TRUE(fs::exists(desktopShortcut()));
     EXPECT_FALSE(fs::exists(menuShortcut()));
