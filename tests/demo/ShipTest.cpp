@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "CommandRun.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -34,17 +34,14 @@ std::string iniWith(const std::string& information, const std::string& title = k
            "\r\nmode=new\r\nversion=1.00\r\n[else]\r\nfolder=Other\r\n";
 }
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = qvtest::CommandRun;
 
 // A medium source, a build folder with stand-in programs, and a place for the
 // medium, all in a folder of the test's own.
 class ShipTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_root = makeTempFolder("ship");
+        m_root = m_folder.emplace("ship").path();
         m_source = m_root / "source";
         m_bin = m_root / "build" / "bin";
         m_dest = m_root / "out" / "medium";
@@ -67,25 +64,13 @@ protected:
         fs::create_symlink("../outside.txt", m_source / "Game" / "link.txt");
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { m_folder.reset(); }
 
     Result ship(const std::string& options = "") const {
         const std::string command = "bash '" QV_SHIP_SCRIPT "' --bin '" + m_bin.string() + "' " +
                                     options + " '" + m_dest.string() + "' '" + m_source.string() +
-                                    "' 2>&1";
-        Result result{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            result.output.append(buffer.data(), n);
-        }
-        result.status = pclose(pipe);
-        return result;
+                                    "'";
+        return qvtest::runCommand(command);
     }
 
     std::set<std::string> laidOut() const {
@@ -104,6 +89,7 @@ protected:
         return false;
     }
 
+    std::optional<qvtest::TempFolder> m_folder;
     fs::path m_root, m_source, m_bin, m_dest;
 };
 
