@@ -49,6 +49,7 @@ protected:
         // Any program that needs only system libraries stands in for both.
         fs::copy_file("/bin/true", m_bin / "qvsetup");
         fs::copy_file("/bin/true", m_bin / "libqvogg.so");
+        fs::copy_file(QV_PROFILE_TOOL, m_bin / "qvsetup-profile");
 
         writeFile(m_source / "qvsetup.ini",
                   iniWith(" Folder = \"game\" \r\nhelp=manual.html\r\nexe=game.exe\r\n"));
@@ -132,6 +133,13 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
              writeFile(s / "qvsetup.ini", iniWith("help=manual.html\r\n"));
          },
          "information.folder"},
+        // A line without '=' is a key with an empty value, and the first key
+        // wins: the installer finds no game folder here.
+        {"game folder named empty first",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "qvsetup.ini", iniWith("folder\r\nfolder=Game\r\n"));
+         },
+         "information.folder"},
         {"game folder outside the medium",
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=..\\Game\r\n"));
@@ -162,6 +170,9 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
          "has no folder for"},
         {"no installer built",
          [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup"); }, "no qvsetup"},
+        {"no profile reader built",
+         [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup-profile"); },
+         "no qvsetup-profile"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -15,7 +15,7 @@ namespace qvfuzz {
 
 const std::string& scratchFolder() {
     // Made on first use; its destructor removes it when the process exits.
-    static const TempFolder folder("qvfuzz");
+    static const qvtest::TempFolder folder("qvfuzz");
     return folder.path();
 }
 
