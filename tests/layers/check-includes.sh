@@ -9,7 +9,9 @@
 #   QStandardPaths, <filesystem>, <fstream>...): they reach the host through
 #   the layer below;
 # - no layer includes a header of a layer above it (platform none of
-#   services, flow or ui; services none of flow or ui; flow none of ui).
+#   services, flow, ui or console; services none of flow, ui or console;
+#   flow none of ui or console), nor the two front ends, ui and console, a
+#   header of each other.
 # Every include that breaks a rule is printed as FILE:LINE with the rule; the
 # status is 1 when there is one, 0 when there is none, 2 for wrong arguments.
 set -euo pipefail
@@ -19,7 +21,10 @@ qtcore=${2:?usage: check-includes.sh QVSETUP-DIR QTCORE-INCLUDE-DIR}
 [ -d "$root" ] || { echo "check-includes: no folder $root" >&2; exit 2; }
 [ -d "$qtcore" ] || { echo "check-includes: no QtCore headers in $qtcore" >&2; exit 2; }
 
-layers=(platform services flow ui)
+# Each layer with its rank: a layer stands on the layers of lower rank. The
+# two front ends, the window and the console, stand side by side.
+layers=(platform services flow ui console)
+declare -A rank=([platform]=0 [services]=1 [flow]=2 [ui]=3 [console]=3)
 
 # Headers of the C library and of POSIX and Linux that are not ISO C or C++.
 posix_names=" aio.h alloca.h cpio.h dirent.h dlfcn.h elf.h endian.h err.h error.h execinfo.h
@@ -54,19 +59,23 @@ report() {
     found=$((found + 1))
 }
 
-for index in "${!layers[@]}"; do
-    layer=${layers[$index]}
+for layer in "${layers[@]}"; do
     [ -d "$root/$layer" ] || continue
-    # The headers of the layers above this one that no layer at or below it
-    # has a header of the same name for.
-    above=" "
-    for upper in "${layers[@]:$((index + 1))}"; do
-        for name in ${headers_of[$upper]}; do
-            own=0
-            for lower in "${layers[@]:0:$((index + 1))}"; do
-                [[ ${headers_of[$lower]} == *" $name "* ]] && own=1
-            done
-            [ $own -eq 1 ] || above+="$name "
+    # The headers of the other layers of this rank or above, by name, with
+    # the layer they belong to, unless this layer or one it stands on has a
+    # header of the same name.
+    own=" ${headers_of[$layer]} "
+    for other in "${layers[@]}"; do
+        if [ $((rank[$other])) -lt $((rank[$layer])) ]; then
+            own+="${headers_of[$other]} "
+        fi
+    done
+    unset banned
+    declare -A banned=()
+    for other in "${layers[@]}"; do
+        [ "$other" != "$layer" ] && [ $((rank[$other])) -ge $((rank[$layer])) ] || continue
+        for name in ${headers_of[$other]}; do
+            [[ $own == *" $name "* ]] || banned[$name]=$other
         done
     done
 
@@ -77,8 +86,13 @@ for index in "${!layers[@]}"; do
             base=${name##*/}
             spelled=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]*[>"]).*/\1/' <<<"$text")
             where="qvsetup/$shown:$line"
-            if [[ $above == *" $base "* ]]; then
-                report "$where" "includes $spelled, a header of a layer above $layer"
+            if [ -n "${banned[$base]:-}" ]; then
+                other=${banned[$base]}
+                if [ $((rank[$other])) -gt $((rank[$layer])) ]; then
+                    report "$where" "includes $spelled, a header of $other, above $layer"
+                else
+                    report "$where" "includes $spelled, a header of $other, beside $layer"
+                fi
             fi
             if [ "$layer" = flow ] || [ "$layer" = services ]; then
                 if [[ $posix_names == *" $name "* ]] || [[ $name =~ $posix_folders ]]; then
