@@ -7,6 +7,8 @@
 # build/bin) beside the setup description qvsetup.ini, the game folder it names
 # (information.folder) and the help file it names (information.help), all taken
 # from MEDIUM-SOURCE (default: the demo's medium source, build/demo/medium).
+# The setup description is read by qvsetup-profile from DIR, with the
+# installer's own rules.
 # Nothing else is copied. Permission bits and modification times are kept, so
 # a read-only file of the game arrives read-only; empty folders are kept;
 # symbolic links are replaced by what they point to, so the medium stands on
@@ -97,33 +99,13 @@ if LC_ALL=C grep -q '[^[:print:][:space:]]' "$ini" && iconv -f UTF-8 -t UTF-8 "$
     die "$ini is in UTF-8, but the installer reads it in code page 932; convert it: iconv -f UTF-8 -t CP932 qvsetup.ini > qvsetup.cp932.ini"
 fi
 
-# The value of section.key, read the way the installer reads profile files:
-# names compare case-insensitively, spaces around names and values are
-# dropped, a value wholly inside matching quotes loses them, lines starting
-# with ";" are comments, the first matching section and key win.
+# The value of section.key, read by qvsetup-profile from DIR: the installer's
+# own profile reader, so the script reads every name exactly as the installer
+# will.
+profile=$bin/qvsetup-profile
+[ -x "$profile" ] || die "no qvsetup-profile in $bin (build it first: cmake --build build)"
 ini_value() {
-    iconv -f CP932 -t UTF-8 "$ini" | tr -d '\r' | awk -v want_section="$1" -v want_key="$2" '
-        function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
-        BEGIN { want_section = tolower(want_section); want_key = tolower(want_key); state = 0 }
-        /^[ \t]*;/ { next }
-        /^[ \t]*\[/ {
-            name = $0; sub(/^[ \t]*\[/, "", name); sub(/\].*$/, "", name)
-            name = tolower(trim(name))
-            if (state == 1) { state = 2 } else if (state == 0 && name == want_section) { state = 1 }
-            next
-        }
-        state == 1 && index($0, "=") > 0 {
-            key = tolower(trim(substr($0, 1, index($0, "=") - 1)))
-            if (key != want_key) next
-            value = trim(substr($0, index($0, "=") + 1))
-            if (length(value) >= 2) {
-                q = substr(value, 1, 1)
-                if ((q == "\"" || q == "'\''") && substr(value, length(value), 1) == q)
-                    value = substr(value, 2, length(value) - 2)
-            }
-            print value
-            exit
-        }'
+    "$profile" "$ini" "$1" "$2" || die "cannot read $1.$2 from $ini"
 }
 
 # A relative Windows name as a host path below the medium source: backslashes

@@ -51,6 +51,16 @@ std::optional<QByteArray> readAll(const QString& operation, const QString& windo
     return bytes;
 }
 
+// The value in the file's bytes, decoded, at most maxBytes bytes of it.
+QString valueIn(const QByteArray& file, const QString& section, const QString& key,
+                qsizetype maxBytes) {
+    const std::optional<QByteArray> value = ProfileText::find(file, section, key);
+    if (!value) {
+        return QString();
+    }
+    return Cp932::decode(value->left(Cp932::cutLength(*value, maxBytes)));
+}
+
 }  // namespace
 
 QString ProfileFile::readString(const QString& windowsPath, const QString& section,
@@ -64,11 +74,17 @@ QString ProfileFile::readString(const QString& windowsPath, const QString& secti
     if (!file) {
         return QString();
     }
-    const std::optional<QByteArray> value = ProfileText::find(*file, section, key);
-    if (!value) {
-        return QString();
+    return valueIn(*file, section, key, maxBytes);
+}
+
+std::optional<QString> ProfileFile::readHostString(const QString& hostPath, const QString& section,
+                                                   const QString& key, qsizetype maxBytes) {
+    const std::optional<QByteArray> file =
+        readAll(QStringLiteral("ReadProfile"), QString(), hostPath);
+    if (!file) {
+        return std::nullopt;
     }
-    return Cp932::decode(value->left(Cp932::cutLength(*value, maxBytes)));
+    return valueIn(*file, section, key, maxBytes);
 }
 
 void ProfileFile::writeString(const QString& windowsPath, const QString& section,

@@ -3,12 +3,14 @@
 #include <QString>
 #include <optional>
 
+// clang-format off
 // The user's special folders as Windows paths in the prefix (<user> is the
 // login name):
-//   0  desktop                 C:\users\<user>\Desktop
-//   2  Start menu programs     C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start
-//   Menu\Programs 5  documents               C:\users\<user>\Documents 38 program files C:\Program
-//   Files
+//   0  desktop              C:\users\<user>\Desktop
+//   2  Start menu programs  C:\users\<user>\AppData\Roaming\Microsoft\Windows\Start Menu\Programs
+//   5  documents            C:\users\<user>\Documents
+//  38  program files        C:\Program Files
+// clang-format on
 class UserFolders {
 public:
     static constexpr int kDesktop = 0;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,9 +105,6 @@ std::string differences(const std::map<std::string, std::string>& expected,
 class ConsoleInstall : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::path(testing::TempDir()) / "console-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
         m_medium = m_root / "medium";
         fs::copy(QV_DEMO_STAGE, m_medium, fs::copy_options::recursive);
         fs::copy_file(QV_QVOGG_LIBRARY, m_medium / "libqvogg.so");
@@ -113,15 +112,6 @@ protected:
         const passwd* user = getpwuid(geteuid());
         m_users = prefix() / "drive_c/users" / (user ? user->pw_name : "user");
         makePrefix();
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(m_root, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(m_root, ignored);
     }
 
     fs::path prefix() const { return m_root / "world/prefix"; }
@@ -218,7 +208,9 @@ protected:
         return patch;
     }
 
-    fs::path m_root, m_medium, m_users;
+    qvtest::TempFolder m_folder{"console"};
+    fs::path m_root = m_folder.path();
+    fs::path m_medium, m_users;
 };
 
 TEST_F(ConsoleInstall, AnswersItsOptionsWithoutADisplay) {

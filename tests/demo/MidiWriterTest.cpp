@@ -155,7 +155,8 @@ TEST(MidiWriter, RefusesValuesTheFormatCannotHold) {
 }
 
 TEST(MidiWriter, SaveReplacesAtomicallyAndReportsTheFailingPath) {
-    const fs::path dir = makeTempFolder("midi");
+    const qvtest::TempFolder folder("midi");
+    const fs::path dir = folder.path();
     const fs::path file = dir / "Midi-Test.mid";
     std::ofstream(file) << "an older, longer file that must not survive in part";
 
@@ -174,5 +175,4 @@ TEST(MidiWriter, SaveReplacesAtomicallyAndReportsTheFailingPath) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
     }
-    fs::remove_all(dir);
 }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "CommandRun.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -34,17 +34,14 @@ std::string iniWith(const std::string& information, const std::string& title = k
            "\r\nmode=new\r\nversion=1.00\r\n[else]\r\nfolder=Other\r\n";
 }
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = qvtest::CommandRun;
 
 // A medium source, a build folder with stand-in programs, and a place for the
 // medium, all in a folder of the test's own.
 class ShipTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_root = makeTempFolder("ship");
+        m_root = m_folder.emplace("ship").path();
         m_source = m_root / "source";
         m_bin = m_root / "build" / "bin";
         m_dest = m_root / "out" / "medium";
@@ -52,6 +49,7 @@ protected:
         // Any program that needs only system libraries stands in for both.
         fs::copy_file("/bin/true", m_bin / "qvsetup");
         fs::copy_file("/bin/true", m_bin / "libqvogg.so");
+        fs::copy_file(QV_PROFILE_TOOL, m_bin / "qvsetup-profile");
 
         writeFile(m_source / "qvsetup.ini",
                   iniWith(" Folder = \"game\" \r\nhelp=manual.html\r\nexe=game.exe\r\n"));
@@ -67,25 +65,13 @@ protected:
         fs::create_symlink("../outside.txt", m_source / "Game" / "link.txt");
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { m_folder.reset(); }
 
     Result ship(const std::string& options = "") const {
         const std::string command = "bash '" QV_SHIP_SCRIPT "' --bin '" + m_bin.string() + "' " +
                                     options + " '" + m_dest.string() + "' '" + m_source.string() +
-                                    "' 2>&1";
-        Result result{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            result.output.append(buffer.data(), n);
-        }
-        result.status = pclose(pipe);
-        return result;
+                                    "'";
+        return qvtest::runCommand(command);
     }
 
     std::set<std::string> laidOut() const {
@@ -104,6 +90,7 @@ protected:
         return false;
     }
 
+    std::optional<qvtest::TempFolder> m_folder;
     fs::path m_root, m_source, m_bin, m_dest;
 };
 
@@ -146,6 +133,13 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
              writeFile(s / "qvsetup.ini", iniWith("help=manual.html\r\n"));
          },
          "information.folder"},
+        // A line without '=' is a key with an empty value, and the first key
+        // wins: the installer finds no game folder here.
+        {"game folder named empty first",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "qvsetup.ini", iniWith("folder\r\nfolder=Game\r\n"));
+         },
+         "information.folder"},
         {"game folder outside the medium",
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=..\\Game\r\n"));
@@ -176,6 +170,9 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
          "has no folder for"},
         {"no installer built",
          [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup"); }, "no qvsetup"},
+        {"no profile reader built",
+         [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup-profile"); },
+         "no qvsetup-profile"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "CommandRun.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -22,36 +20,17 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = qvtest::CommandRun;
 
 class ToCp932Test : public testing::Test {
 protected:
-    void SetUp() override { m_root = makeTempFolder("to-cp932"); }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     Result convert(const fs::path& in, const fs::path& out) const {
-        const std::string command =
-            "bash '" QV_TO_CP932_SCRIPT "' '" + in.string() + "' '" + out.string() + "' 2>&1";
-        Result result{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            result.output.append(buffer.data(), n);
-        }
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return qvtest::runCommand("bash '" QV_TO_CP932_SCRIPT "' '" + in.string() + "' '" +
+                                  out.string() + "'");
     }
 
-    fs::path m_root;
+    qvtest::TempFolder m_folder{"to-cp932"};
+    fs::path m_root = m_folder.path();
 };
 
 // "表" is 0x95 0x5C in code page 932: its second byte is a backslash, which a

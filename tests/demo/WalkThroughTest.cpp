@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "CommandRun.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -32,10 +30,7 @@ void replaceLine(std::string& text, const std::string& from, const std::string& 
     text.replace(at + 1, from.size(), to);
 }
 
-struct Walk {
-    int status;
-    std::string output;
-};
+using Walk = qvtest::CommandRun;
 
 // The demo medium laid out in a folder of the test's own, and a prefix with
 // folders of its own for the desktop and the documents, as the run command
@@ -43,7 +38,6 @@ struct Walk {
 class DemoWalkThrough : public testing::Test {
 protected:
     void SetUp() override {
-        m_root = makeTempFolder("demo-walk");
         m_medium = m_root / "medium";
         m_prefix = m_root / "prefix";
         fs::copy(QV_DEMO_STAGE, m_medium, fs::copy_options::recursive);
@@ -61,16 +55,6 @@ protected:
         fs::create_directory_symlink("/", m_prefix / "dosdevices" / "z:");
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(m_root, fs::perms::owner_all, ignored);
-        for (auto it = fs::recursive_directory_iterator(m_root, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(m_root, ignored);
-    }
-
     // The walk-through on a medium. The demo game that the Game button
     // starts saves a picture of its window and ends, as in the run command;
     // left running, it would hold the output open.
@@ -82,21 +66,13 @@ protected:
             "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
             "' XDG_CONFIG_HOME='" + (home / ".config").string() + "' WINEPREFIX='" +
             m_prefix.string() + "' QV_DEMO_SNAPSHOT='" + (pictures / "6-game.png").string() +
-            "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" + pictures.string() + "' 2>&1";
-        Walk result{-1, ""};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return result;
-        std::array<char, 4096> buffer;
-        size_t n;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            result.output.append(buffer.data(), n);
-        }
-        const int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+            "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" + pictures.string() + "'";
+        return qvtest::runCommand(command);
     }
 
-    fs::path m_root, m_medium, m_prefix, m_users, m_programs;
+    qvtest::TempFolder m_folder{"demo-walk"};
+    fs::path m_root = m_folder.path();
+    fs::path m_medium, m_prefix, m_users, m_programs;
 };
 
 // Every screen reached and pictured, the game started by the Game button, and

@@ -3,14 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTest>
 
-#include "HostPath.h"
 #include "OggSynth.h"
 #include "QvoggLibrary.h"
-#include "WinePrefix.h"
-#include "clsIni.h"
 
 namespace {
 
@@ -28,8 +24,7 @@ uint16_t le16(const QByteArray& bytes, int at) {
 }  // namespace
 
 void InstallFixture::SetUp() {
-    TestPrefix::SetUp();
-    QDir().mkpath(mediumHost());
+    MediumFixture::SetUp();
     setupKeys = {
         {"information.folder", "テストゲーム"},
         {"information.exe", "game.exe"},
@@ -89,20 +84,6 @@ void InstallFixture::TearDown() {
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
-QString InstallFixture::mediumWindows() const {
-    return HostPath::toWindows(mediumHost()).value_or(QString());
-}
-
-void InstallFixture::writeSetup() {
-    QFile::remove(mediumHost() + QStringLiteral("/qvsetup.ini"));
-    clsIni ini;
-    ini.setFile(mediumWindows() + QStringLiteral("\\qvsetup.ini"));
-    for (auto it = setupKeys.cbegin(); it != setupKeys.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('.'));
-        ini.Puts(parts[0], parts[1], it.value());
-    }
-}
-
 QStringList InstallFixture::gameFiles() {
     return {"game.exe",     "data/check.dat",     "data/readonly.dat",  "data/deep/more/stage.txt",
             "save/lmt.dat", "音楽/Wav-Field.ogg", "音楽/Wav-Theme.ogg", "音楽/Midi-Theme.mid"};
@@ -141,39 +122,9 @@ void InstallFixture::writeMedium() {
     writeSetup();
 }
 
-QString InstallFixture::recordHost() const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
-                  QStringLiteral("/Documents/") + setupKeys["information.folder"] +
-                  QStringLiteral("/rpgsetup.ini"));
-}
-
-void InstallFixture::writeRecord(const char* key, const QString& value) const {
-    QDir().mkpath(QFileInfo(recordHost()).path());
-    clsIni ini;
-    ini.setFile(HostPath::toWindows(recordHost()).value_or(QString()));
-    ini.Puts("setup", key, value);
-}
-
-QString InstallFixture::readRecord(const char* key) const {
-    clsIni ini;
-    ini.setFile(HostPath::toWindows(recordHost()).value_or(QString()));
-    return ini.Gets("setup", key);
-}
-
 QString InstallFixture::installedHost(const QString& relative) const {
-    return driveC(QStringLiteral("Program Files/") + setupKeys["information.folder"] +
-                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
-}
-
-QString InstallFixture::desktopHost(const QString& relative) const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() + QStringLiteral("/Desktop/") +
-                  relative);
-}
-
-QString InstallFixture::programsHost(const QString& relative) const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
-                  QStringLiteral("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/") +
-                  relative);
+    return programFilesHost(setupKeys["information.folder"] +
+                            (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
 }
 
 void InstallFixture::startInstaller() {

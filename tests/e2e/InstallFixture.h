@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 #include "FolderPicker.h"
+#include "MediumFixture.h"
 #include "ScriptedModalSeam.h"
 #include "SetupProgram.h"
-#include "TestPrefix.h"
 #include "frmSetup.h"
 #include "mdlSetup.h"
 
@@ -34,34 +33,23 @@ struct WavFacts {
     qint64 dataSize = 0;
 };
 
-// A whole install in a temporary prefix from a distribution medium that the
-// test writes: setup description in code page 932, a game tree with nested,
-// empty and read-only parts, the marker files, a help file and Ogg Vorbis
-// music made for the test. The real installer runs on the real window,
-// offscreen, with the real conversion library.
-class InstallFixture : public TestPrefix {
+// A whole install in a temporary prefix from a distribution medium
+// (MediumFixture) that the test writes: setup description in code page 932, a game tree with
+// nested, empty and read-only parts, the marker files, a help file and Ogg Vorbis music made for
+// the test. The real installer runs on the real window, offscreen, with the real conversion
+// library.
+class InstallFixture : public MediumFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString mediumHost() const { return temp() + QStringLiteral("/medium"); }
-    QString mediumWindows() const;
-
-    // Every key of the setup description as section.key; change, then write.
-    QMap<QString, QString> setupKeys;
-    void writeSetup();
     // The demo-like medium: the tree below, written once per test.
     void writeMedium();
     // The relative paths of the game tree's files, '/' separated.
     static QStringList gameFiles();
 
-    void writeRecord(const char* key, const QString& value) const;
-    QString readRecord(const char* key) const;
-    QString recordHost() const;
-
+    // The install folder in Program Files, with relative below it.
     QString installedHost(const QString& relative = QString()) const;
-    QString desktopHost(const QString& relative) const;
-    QString programsHost(const QString& relative) const;
 
     // Starts the installer; afterwards the window is on its first screen.
     void startInstaller();

@@ -3,10 +3,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <ostream>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+#include "QtPrinting.h"
 
 // One run of fault-install, the whole installer walked through by a program
 // of its own, in a prefix, with faults of libqvfault.so when asked for.

@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "HostPath.h"
 #include "WinePrefix.h"
-#include "clsIni.h"
 
 int32_t RecordingConverter::OggToWavQv(const QByteArray& hostPath, int32_t stage) {
     const QString path = QString::fromUtf8(hostPath);
@@ -42,7 +40,7 @@ int32_t RecordingConverter::OggToWavQv(const QByteArray& hostPath, int32_t stage
 }
 
 void FlowFixture::SetUp() {
-    TestPrefix::SetUp();
+    MediumFixture::SetUp();
     freshRow();
 }
 
@@ -107,69 +105,10 @@ void FlowFixture::freshRow() {
     };
 }
 
-QString FlowFixture::windowsOf(const QString& hostPath) {
-    const std::optional<QString> windows = HostPath::toWindows(hostPath);
-    EXPECT_TRUE(windows.has_value()) << hostPath.toStdString();
-    return windows.value_or(QString());
-}
-
-QString FlowFixture::hostOf(const QString& windowsPath) {
-    const std::optional<QString> host = HostPath::toHost(windowsPath);
-    EXPECT_TRUE(host.has_value()) << windowsPath.toStdString();
-    return host.value_or(QString());
-}
-
-QString FlowFixture::mediumWindows() const { return windowsOf(mediumHost()); }
-
-void FlowFixture::writeSetup() {
-    QFile::remove(mediumHost() + QStringLiteral("/qvsetup.ini"));
-    clsIni ini;
-    ini.setFile(mediumWindows() + QStringLiteral("\\qvsetup.ini"));
-    for (auto it = setupKeys.cbegin(); it != setupKeys.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('.'));
-        ini.Puts(parts[0], parts[1], it.value());
-    }
-}
-
 void FlowFixture::writeGameFile(const QString& relative, const QByteArray& bytes) {
     writeBytes(mediumHost() + QLatin1Char('/') + setupKeys["information.folder"] +
                    QLatin1Char('/') + relative,
                bytes);
-}
-
-QString FlowFixture::recordHost() const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
-                  QStringLiteral("/Documents/") + setupKeys["information.folder"] +
-                  QStringLiteral("/rpgsetup.ini"));
-}
-
-QString FlowFixture::readRecord(const char* key) const {
-    clsIni ini;
-    ini.setFile(windowsOf(recordHost()));
-    return ini.Gets("setup", key);
-}
-
-void FlowFixture::writeRecord(const char* key, const QString& value) const {
-    QDir().mkpath(QFileInfo(recordHost()).path());
-    clsIni ini;
-    ini.setFile(windowsOf(recordHost()));
-    ini.Puts("setup", key, value);
-}
-
-QString FlowFixture::programFilesHost(const QString& relative) const {
-    return driveC(QStringLiteral("Program Files") +
-                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
-}
-
-QString FlowFixture::desktopHost(const QString& relative) const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() + QStringLiteral("/Desktop") +
-                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
-}
-
-QString FlowFixture::programsHost(const QString& relative) const {
-    return driveC(QStringLiteral("users/") + WinePrefix::userName() +
-                  QStringLiteral("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs") +
-                  (relative.isEmpty() ? QString() : QLatin1Char('/') + relative));
 }
 
 void FlowFixture::startInstaller(std::unique_ptr<MusicConverter> musicConverter) {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "FakeSetupWindow.h"
+#include "MediumFixture.h"
 #include "MusicConverter.h"
-#include "TestPrefix.h"
 #include "mdlSetup.h"
 
 // A music converter that records every call and makes small stand-in files:
@@ -24,41 +23,17 @@ private:
     QString m_stages;
 };
 
-// A test in its own prefix with its own distribution medium: the setup
-// description, written in code page 932 through the installer's profile
-// code, beside a game tree in a folder of the temporary folder.
-class FlowFixture : public TestPrefix {
+// A test of the flow on its own medium (MediumFixture) whose setup
+// description holds every key, beside a game tree, with a recording window.
+class FlowFixture : public MediumFixture {
 protected:
     void SetUp() override;
     // Back to a fresh medium, no install record, no installed game and no
     // shortcuts, for the next row of a table.
     void freshRow();
 
-    // The medium's host folder, and the same as a Windows path.
-    QString mediumHost() const { return temp() + QStringLiteral("/medium"); }
-    QString mediumWindows() const;
-    // The Windows path of a host path.
-    static QString windowsOf(const QString& hostPath);
-    // The host path of a Windows path.
-    static QString hostOf(const QString& windowsPath);
-
-    // Every key of the setup description, as section.key, before it is
-    // written; tests change entries, then call writeSetup.
-    QMap<QString, QString> setupKeys;
-    void writeSetup();
-
     // A file of the medium's game tree (relative, with '/').
     void writeGameFile(const QString& relative, const QByteArray& bytes = "data");
-
-    // The install record of the setup description's game folder.
-    QString recordHost() const;
-    QString readRecord(const char* key) const;
-    void writeRecord(const char* key, const QString& value) const;
-
-    // Default special folders of the prefix, as host paths.
-    QString programFilesHost(const QString& relative = QString()) const;
-    QString desktopHost(const QString& relative = QString()) const;
-    QString programsHost(const QString& relative = QString()) const;
 
     // Makes the module with a recording window and a converter (the
     // recording one unless given), runs Main. Main's own end of the program

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "Cp932.h"
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "FuzzPrefix.h"
 #include "HostError.h"
@@ -34,14 +35,6 @@
 #include "ScratchFolder.h"
 
 namespace {
-
-#define CHECK(condition)                                                                       \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

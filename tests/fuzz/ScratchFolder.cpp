@@ -7,35 +7,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
+
+#include "TempFolder.h"
 
 namespace qvfuzz {
 
-namespace {
-
-std::string g_folder;
-
-void removeScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
-
-}  // namespace
-
 const std::string& scratchFolder() {
-    if (g_folder.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvfuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        g_folder = pattern;
-        std::atexit(removeScratch);
-    }
-    return g_folder;
+    // Made on first use; its destructor removes it when the process exits.
+    static const qvtest::TempFolder folder("qvfuzz");
+    return folder.path();
 }
 
 void writeWholeFile(const std::string& path, const void* data, size_t size) {

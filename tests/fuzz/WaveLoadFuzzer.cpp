@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "HalveRateKernel.h"
 #include "OggPages.h"
 #include "ScratchFolder.h"
@@ -40,14 +41,6 @@ constexpr uint8_t kWrite = 1 << 3;
 constexpr uint8_t kFit = 1 << 4;
 constexpr uint8_t kTwice = 1 << 5;
 constexpr uint8_t kRepair = 1 << 7;
-
-#define CHECK(condition)                                                                       \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
 
 int16_t sampleAt(const std::vector<uint8_t>& pcm, size_t index) {
     return static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * index] | (pcm[2 * index + 1] << 8)));

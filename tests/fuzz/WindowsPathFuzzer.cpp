@@ -24,6 +24,7 @@
 #include <string>
 
 #include "Cp932.h"
+#include "FuzzCheck.h"
 #include "FuzzInput.h"
 #include "FuzzPrefix.h"
 #include "HostPath.h"
@@ -31,14 +32,6 @@
 #include "clsPath.h"
 
 namespace {
-
-#define CHECK(condition)                                                                       \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                      \
-        }                                                                                      \
-    } while (0)
 
 QString text(const std::string& bytes, int encoding) {
     const QByteArray raw = QByteArray::fromStdString(bytes);

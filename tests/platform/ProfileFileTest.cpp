@@ -113,4 +113,20 @@ TEST_F(ProfileFileTest, ReadsOfMissingOrUnreadableFiles) {
     EXPECT_THROW(read(QStringLiteral("C:\\Program Files"), "s", "k"), HostError);
 }
 
+// A file named by its host path is read by the same rules, and a missing
+// file is told apart from a missing key.
+TEST_F(ProfileFileTest, ReadsByHostPathWithTheSameRules) {
+    const QString file = temp() + QStringLiteral("/qvsetup.ini");
+    writeBytes(file, "[Information]\r\n Folder = \"\x83\x51\x81\x5b\x83\x80\" \r\nhelp\r\n");
+    EXPECT_EQ(ProfileFile::readHostString(file, "information", "FOLDER", 4095),
+              std::optional<QString>(QStringLiteral("ゲーム")));
+    EXPECT_EQ(ProfileFile::readHostString(file, "information", "help", 4095),
+              std::optional<QString>(QString()));
+    EXPECT_EQ(ProfileFile::readHostString(file, "information", "exe", 4095),
+              std::optional<QString>(QString()));
+    EXPECT_EQ(ProfileFile::readHostString(temp() + QStringLiteral("/none.ini"), "s", "k", 4095),
+              std::nullopt);
+    EXPECT_THROW(ProfileFile::readHostString(temp(), "s", "k", 4095), HostError);
+}
+
 }  // namespace

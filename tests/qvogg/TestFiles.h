@@ -5,25 +5,9 @@
 #include <vector>
 
 #include "OggSynth.h"
+#include "TempFolder.h"
 
 namespace qvtest {
-
-// A fresh folder of its own for one test, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    // Names in the folder, sorted.
-    std::vector<std::string> names() const;
-
-private:
-    std::string m_path;
-};
 
 // Writes an Ogg Vorbis file of exactly frames frames (checked with
 // ov_pcm_total unless claimedFrames lies about the length) and returns path.

@@ -9,16 +9,11 @@
 #include <memory>
 #include <ostream>
 
+#include "QtPrinting.h"
 #include "ScriptedModalSeam.h"
 #include "frmSetup.h"
 
-// Readable failure messages for the Qt values the tests compare.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
+// Readable failure messages for the other Qt values the tests compare.
 inline void PrintTo(const QColor& colour, std::ostream* out) {
     *out << colour.name().toStdString();
 }
@@ -63,9 +58,6 @@ private:
 // A fresh window with a scripted seam and recording events; at the end of
 // each test the window is gone and no top-level widget is left.
 class WindowFixture : public ::testing::Test {
-public:
-    static inline bool s_translationLoaded = false;
-
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "WindowFixture.h"
+#include "WindowTestMain.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST_F(BehaviourTest, RealMessageBoxesOfTheRealWindow) {
     EXPECT_FALSE(window->askYesNo(QStringLiteral("セットアップを中止しますか?")));
     EXPECT_EQ(yesNo.title, QStringLiteral("ゲーム ver.1.10"));
     EXPECT_EQ(yesNo.icon, QMessageBox::Information);
-    ASSERT_TRUE(s_translationLoaded);
+    ASSERT_TRUE(qvtest::qtTranslationLoaded());
     ASSERT_EQ(yesNo.buttons.size(), 2);
     EXPECT_TRUE(yesNo.buttons.join(' ').contains(QStringLiteral("はい")))
         << yesNo.buttons.join(' ').toStdString();

@@ -10,12 +10,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <ostream>
 
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "QtPrinting.h"
 
 // A fixture whose test runs in a temporary home and Wine prefix of its own:
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and WINEPREFIX all point into one
