@@ -140,15 +140,12 @@ void ConvertPlan::read(int argc, char** argv) {
     optind = 1;
     bool reduced = false;
     for (;;) {
-        const int previous = optind;
-        const int option = getopt_long(argc, argv, ":f:rbo:d:j:qhV", kOptions, nullptr);
-        if (option == -1) {
+        const int code = getopt_long(argc, argv, ":f:rbo:d:j:qhV", kOptions, nullptr);
+        if (code == -1) {
             break;
         }
-        // The option as written, for messages: "--flags=x" or "-j".
-        const std::string written = previous < argc ? argv[previous] : "";
         long value = 0;
-        switch (option) {
+        switch (code) {
             case 'f':
                 if (!readNumber(optarg, LONG_MIN, LONG_MAX, value) || value < INT32_MIN ||
                     value > INT32_MAX) {
@@ -211,13 +208,20 @@ void ConvertPlan::read(int argc, char** argv) {
                 m_version = true;
                 return;
             case ':':
-                m_error = written + " needs a value";
+                for (const struct option& known : kOptions) {
+                    if (known.name != nullptr && known.val == optopt) {
+                        m_error = std::string("--") + known.name + " needs a value";
+                    }
+                }
                 return;
-            default:
+            default: {
+                // getopt_long has stepped past the option it does not know.
+                const std::string written = argv[optind - 1];
                 m_error =
                     "unknown option " + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                                                      : written.substr(0, written.find('=')));
                 return;
+            }
         }
     }
     std::vector<std::string> operands(argv + optind, argv + argc);
