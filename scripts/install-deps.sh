@@ -16,6 +16,7 @@ packages=(
   python3-gi gir1.2-gtk-3.0
   sox
   clang libclang-rt-dev
+  scdoc dpkg-dev file lintian
 )
 
 # The benchmarks also run the tools a user would script instead of the

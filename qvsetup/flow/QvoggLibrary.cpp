@@ -1,5 +1,6 @@
 #include "QvoggLibrary.h"
 
+#include <QStringList>
 #include <utility>
 
 #include "HostError.h"
@@ -24,15 +25,23 @@ std::unique_ptr<HostLibrary> QvoggLibrary::load() const {
             }
         }
     }
-    // A name without a slash: the dynamic linker's default search path.
-    try {
-        return std::make_unique<HostLibrary>(m_libraryName);
-    } catch (const HostError& error) {
-        if (besideError.isEmpty()) {
-            throw;
+    // Names without a slash: the dynamic linker's default search path.
+    const QStringList searched = m_libraryName == kLibraryName
+                                     ? QStringList{kInstalledName, kLibraryName}
+                                     : QStringList{m_libraryName};
+    for (qsizetype i = 0;; ++i) {
+        try {
+            return std::make_unique<HostLibrary>(searched[i]);
+        } catch (const HostError& error) {
+            if (i + 1 < searched.size()) {
+                continue;
+            }
+            if (besideError.isEmpty()) {
+                throw;
+            }
+            throw HostError(error.operation(), QString(), m_libraryName,
+                            besideError + QStringLiteral("; ") + error.message());
         }
-        throw HostError(error.operation(), QString(), m_libraryName,
-                        besideError + QStringLiteral("; ") + error.message());
     }
 }
 

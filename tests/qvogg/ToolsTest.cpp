@@ -1,16 +1,51 @@
 // qvogg-convert and qvogg-synth, run as programs.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "TestFiles.h"
+#include "qvogg.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// What one call of the library's OggVorbisToWav writes for source at flags:
+// the single conversion every invocation of qvogg-convert must match.
+std::vector<uint8_t> singleConversion(const std::string& source, int32_t flags,
+                                      const std::string& scratch) {
+    void* library = dlopen(QVOGG_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    if (library == nullptr) {
+        return {};
+    }
+    const auto toWav = reinterpret_cast<QvOggVorbisToWavFn>(dlsym(library, "OggVorbisToWav"));
+    EXPECT_GT(toWav(source.c_str(), scratch.c_str(), flags), QVOGG_HEADER_SIZE);
+    dlclose(library);
+    std::vector<uint8_t> bytes = qvtest::readFile(scratch);
+    std::remove(scratch.c_str());
+    return bytes;
+}
+
+// Every file below folder, by its path relative to folder.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            names.push_back(fs::relative(entry.path(), folder).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ToolsTest : public ::testing::Test {
 protected:
@@ -56,15 +91,16 @@ TEST_F(ToolsTest, ConvertSaysWhatItWroteOrWhyNot) {
          66196},
         {"flags out of range", {"--flags", "8", source, out}, 2, "--flags must be 0 to 7", -1},
         {"negative flags", {"--flags", "-1", source, out}, 2, "--flags must be 0 to 7", -1},
-        {"destination is the source", {source, source}, 2, "the same file", -1},
+        {"destination is the source", {"-o", source, source}, 2, "the same file", -1},
         {"missing source", {folder.file("none.ogg"), out}, 1, "cannot open", -1},
         {"not Ogg Vorbis", {notOgg, out}, 1, "not an Ogg Vorbis stream", -1},
         {"damaged", {qvtest::makeDamaged(folder), out}, 1, "damaged Ogg Vorbis stream", -1},
         {"missing folder", {source, folder.file("no/out.wav")}, 1, "cannot write", -1},
         {"read-only destination", {source, readOnly}, 1, "cannot write", -1},
         {"flags not a number", {"--flags", "x", source, out}, 2, "--flags needs a number", -1},
-        {"one file only", {source}, 2, "usage:", -1},
+        {"no source", {"--reduced"}, 2, "usage:", -1},
         {"unknown option", {"--fast", source, out}, 2, "unknown option --fast", -1},
+        {"version", {"--version"}, 0, "qvogg-convert " QVOGG_VERSION, -1},
         {"help", {"--help"}, 0, "--reduced", -1},
     };
     for (const Row& row : rows) {
@@ -83,6 +119,145 @@ TEST_F(ToolsTest, ConvertSaysWhatItWroteOrWhyNot) {
     EXPECT_EQ(std::fread(magic, 1, 4, music), 4u);
     std::fclose(music);
     EXPECT_EQ(std::string(magic, 4), "OggS");
+}
+
+// Each invocation writes exactly the files it names, each byte for byte the
+// single conversion of its source at its flags, and nothing for wrong arguments.
+TEST_F(ToolsTest, ConvertInvocationsWriteWhatSingleConversionsWrite) {
+    qvtest::makeOgg(folder.file("Wav-A.ogg"), 44100, 2, 66150);
+    qvtest::makeOgg(folder.file("B.ogg"), 11025, 1, 22050);
+    qvtest::makeOgg(folder.file("c.OGG"), 22050, 2, 30001);
+    qvtest::makeOgg(folder.file("d"), 44100, 1, 12345);
+    qvtest::makeOgg(folder.file("A.ogg"), 8000, 1, 800);
+    fs::create_directory(folder.file("out"));
+    const std::vector<std::string> sources = {"A.ogg", "B.ogg", "Wav-A.ogg", "c.OGG", "d"};
+    const std::string wavA = folder.file("Wav-A.ogg");
+    const std::string b = folder.file("B.ogg");
+    const std::string c = folder.file("c.OGG");
+    const std::string d = folder.file("d");
+    const std::string out = folder.file("out");
+    struct Made {
+        std::string source;  // in the folder
+        int32_t flags;
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::map<std::string, Made> files;  // what is written, relative to the folder
+        std::string says;                   // in stderr, or in stdout when it is not a WAV file
+        Made standardOutput = {"", -1};     // the WAV file on standard output
+    };
+    const Row rows[] = {
+        {"several sources, each beside it",
+         {wavA, b, c, d},
+         0,
+         {{"Wav-A.wav", {"Wav-A.ogg", 0}},
+          {"B.wav", {"B.ogg", 0}},
+          {"c.wav", {"c.OGG", 0}},
+          {"d.wav", {"d", 0}}},
+         "B.wav: 11025 Hz, 1 channel, 16 bits, 44146 bytes"},
+        {"--flags=3 into a folder",
+         {"--flags=3", "-d", out, wavA, b},
+         0,
+         {{"out/Wav-A.wav", {"Wav-A.ogg", 3}}, {"out/B.wav", {"B.ogg", 3}}},
+         ""},
+        {"--flags N and --output",
+         {"--flags", "5", "--output", out + "/x.wav", c},
+         0,
+         {{"out/x.wav", {"c.OGG", 5}}},
+         ""},
+        {"-r and -o=",
+         {"-r", "--output=" + out + "/y.wav", wavA},
+         0,
+         {{"out/y.wav", {"Wav-A.ogg", 7}}},
+         ""},
+        {"two names", {"--reduced", b, out + "/z.WAV"}, 0, {{"out/z.WAV", {"B.ogg", 7}}}, ""},
+        {"--both names the copies as the installer does",
+         {"--both", wavA, b},
+         0,
+         {{"Wav-A.wav", {"Wav-A.ogg", 0}},
+          {"Midi-A.wav", {"Wav-A.ogg", 7}},
+          {"B.wav", {"B.ogg", 0}},
+          {"Midi-B.wav", {"B.ogg", 7}}},
+         "Midi-A.wav: 22050 Hz, 1 channel, 8 bits, 33121 bytes"},
+        {"--both -j 4 into a folder",
+         {"-b", "-j", "4", "-d", out, wavA, b, c, d},
+         0,
+         {{"out/Wav-A.wav", {"Wav-A.ogg", 0}},
+          {"out/Midi-A.wav", {"Wav-A.ogg", 7}},
+          {"out/B.wav", {"B.ogg", 0}},
+          {"out/Midi-B.wav", {"B.ogg", 7}},
+          {"out/c.wav", {"c.OGG", 0}},
+          {"out/Midi-c.wav", {"c.OGG", 7}},
+          {"out/d.wav", {"d", 0}},
+          {"out/Midi-d.wav", {"d", 7}}},
+         ""},
+        {"--jobs=4 reduced",
+         {"--jobs=4", "-r", wavA, b, c, d},
+         0,
+         {{"Wav-A.wav", {"Wav-A.ogg", 7}},
+          {"B.wav", {"B.ogg", 7}},
+          {"c.wav", {"c.OGG", 7}},
+          {"d.wav", {"d", 7}}},
+         ""},
+        {"- is standard output",
+         {"--flags", "1", wavA, "-"},
+         0,
+         {},
+         "standard output: 22050 Hz, 2 channels, 16 bits",
+         {"Wav-A.ogg", 1}},
+        {"-o - and --quiet", {"-q", "-o", "-", "-r", b}, 0, {}, "", {"B.ogg", 7}},
+        {"a failure leaves the other sources converted",
+         {wavA, folder.file("none.ogg"), b},
+         1,
+         {{"Wav-A.wav", {"Wav-A.ogg", 0}}, {"B.wav", {"B.ogg", 0}}},
+         "cannot open " + folder.file("none.ogg")},
+        {"--both with --reduced", {"--both", "-r", wavA}, 2, {}, "--both makes"},
+        {"--output with two sources", {"-o", out + "/x.wav", wavA, b}, 2, {}, "--output names"},
+        {"--output with --both", {"-b", "-o", out + "/x.wav", wavA}, 2, {}, "--both writes two"},
+        {"--output and --directory", {"-o", "x.wav", "-d", out, wavA}, 2, {}, "not both"},
+        {"--directory that is no folder", {"-d", wavA, b}, 2, {}, "is not a folder"},
+        {"--jobs 0", {"-j", "0", wavA}, 2, {}, "--jobs needs a number from 1"},
+        {"--jobs=x", {"--jobs=x", wavA}, 2, {}, "--jobs needs a number from 1"},
+        {"--flags without a value", {wavA, "--flags"}, 2, {}, "--flags needs a value"},
+        {"- as a source", {"-", "x.wav"}, 2, {}, "must be a file"},
+        {"one target for two sources", {wavA, wavA}, 2, {}, "would be written from both"},
+        {"--both copies that two sources share",
+         {"-b", wavA, folder.file("A.ogg")},
+         2,
+         {},
+         "Midi-A.wav would be written from both"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qvtest::RunResult run = convert(row.args);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        std::vector<std::string> expected;
+        for (const auto& [name, made] : row.files) {
+            expected.push_back(name);
+        }
+        expected.insert(expected.end(), sources.begin(), sources.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesBelow(folder.path()), expected);
+        for (const auto& [name, made] : row.files) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(qvtest::readFile(folder.file(name)),
+                      singleConversion(folder.file(made.source), made.flags,
+                                       folder.file("reference.wav")));
+            std::remove(folder.file(name).c_str());
+        }
+        if (row.standardOutput.flags >= 0) {
+            const std::vector<uint8_t> image(run.out.begin(), run.out.end());
+            EXPECT_EQ(image,
+                      singleConversion(folder.file(row.standardOutput.source),
+                                       row.standardOutput.flags, folder.file("reference.wav")));
+            EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+        } else if (!row.says.empty()) {
+            const std::string& text = row.exitCode == 0 ? run.out : run.err;
+            EXPECT_NE(text.find(row.says), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(ToolsTest, SynthWritesExactlyTheFramesAskedFor) {
