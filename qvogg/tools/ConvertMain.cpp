@@ -143,6 +143,16 @@ int main(int argc, char** argv) {
         input.inode == before.inode) {
         return usageError(std::string("SOURCE and DEST are the same file: ") + destination);
     }
+    // A device, a named pipe or a socket is never replaced by a file; it is
+    // named as what it is rather than left to the generic failure below.
+    struct stat target {};
+    if (stat(destination, &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        std::fprintf(stderr,
+                     "qvogg-convert: cannot write %s: not a regular file (a device, named pipe or "
+                     "socket)\n",
+                     destination);
+        return 1;
+    }
     const int32_t size = OggVorbisToWav(source, destination, flags);
     if (size < 0) {
         std::fprintf(stderr, "qvogg-convert: %s\n", describeFailure(size, source, flags).c_str());
