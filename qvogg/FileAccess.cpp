@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -22,6 +23,15 @@ namespace {
 // 0.22 s), and every count stays far inside ssize_t.
 constexpr size_t kMaxWriteChunk = size_t{128} << 10;
 constexpr int kTempNameAttempts = 64;
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMostLinks = 40;
+// Temporary names: kTempStart, kUniqueCharacters letters and digits,
+// kTempEnd; 17 bytes whatever the target's name, so that every name the file
+// system takes can be written.
+constexpr char kTempStart[] = ".qvogg-";
+constexpr char kTempEnd[] = ".tmp";
+constexpr size_t kUniqueCharacters = 6;
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -34,58 +44,107 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+bool isTempName(const std::string& name) {
+    const size_t start = sizeof kTempStart - 1;
+    const size_t end = sizeof kTempEnd - 1;
+    return name.size() == start + kUniqueCharacters + end &&
+           name.compare(0, start, kTempStart) == 0 &&
+           name.compare(start + kUniqueCharacters, end, kTempEnd) == 0 &&
+           name.find_first_not_of(kAlphabet, start) == start + kUniqueCharacters;
 }
 
-// The start of the temporary names of one target: hidden, and named after
-// the target, so that what a killed write left can be told apart.
-std::string tempStartFor(const std::string& target) {
-    std::string start(1, '.');
-    start += nameOf(target);
-    start += ".qvogg-";
-    return start;
+// The file a write of path replaces: path with its symbolic links followed
+// as far as they lead (the last may name a file still to be made), so that a
+// link is written through and stays a link. False when the links loop or
+// cannot be read.
+bool finalTarget(std::string& path) {
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(length) >= target.size()) {
+            continue;  // the link changed while it was read: read it again
+        }
+        target.resize(static_cast<size_t>(length));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+    return false;
 }
 
-// Removes the temporary files that earlier writes of the same target left
-// behind when their process was killed before the rename ("." + name +
-// ".qvogg-" and the digits of createTempFile). Each would otherwise stay
-// beside the target for good, as large as the image it was to hold.
-void removeLeftovers(const std::string& folder, const std::string& tempStart) {
+// Removes the temporary files that writes into the folder left when their
+// process was killed before the rename: the names createTempFile gives,
+// owned by this user and locked by no one (a live write holds its lock until
+// its file has the target's name). Each would otherwise stay beside the
+// target for good, as large as the image it was to hold.
+void removeLeftovers(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
         return;
     }
+    const uid_t user = geteuid();
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() <= tempStart.size() || name.compare(0, tempStart.size(), tempStart) != 0 ||
-            name.find_first_not_of("0123456789-", tempStart.size()) != std::string::npos) {
+        if (!isTempName(name)) {
             continue;
         }
-        unlink((folder + "/" + name).c_str());
+        const std::string path = folder + "/" + name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            unlink(path.c_str());
+        }
+        close(fd);
     }
     closedir(dir);
 }
 
-// Creates a new file beside the target, under a hidden name that no other
-// process or earlier run holds (O_EXCL). Its mode is 0666 less the umask, as
-// for any new file. Returns the descriptor, or -1.
+// Creates a new file beside the target, under a short hidden name that no
+// other process or earlier run holds (O_EXCL), and locks it for as long as
+// it is open. Its mode is 0666 less the umask, as for any new file. Returns
+// the descriptor, or -1.
 int createTempFile(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = folderOf(target);
-    const std::string tempStart = tempStartFor(target);
-    removeLeftovers(folder, tempStart);
+    removeLeftovers(folder);
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^
-                                  (static_cast<unsigned long>(now.tv_sec) << 20);
-        tempPath = folder + "/" + tempStart + std::to_string(getpid()) + "-" +
-                   std::to_string(counter.fetch_add(1)) + "-" + std::to_string(tag % 1000000);
+        // Distinct for every call of this process, and between processes
+        // through the pid and the clock; O_EXCL settles the rest.
+        unsigned long long tag = static_cast<unsigned long long>(now.tv_nsec) ^
+                                 (static_cast<unsigned long long>(now.tv_sec) << 30) ^
+                                 (static_cast<unsigned long long>(getpid()) << 40) ^
+                                 (static_cast<unsigned long long>(counter.fetch_add(1)) * 7919u);
+        std::string unique;
+        for (size_t i = 0; i < kUniqueCharacters; ++i) {
+            unique += kAlphabet[tag % (sizeof kAlphabet - 1)];
+            tag /= sizeof kAlphabet - 1;
+            tag ^= static_cast<unsigned long long>(now.tv_nsec) * (i + 1);
+        }
+        tempPath = folder + "/" + kTempStart + unique + kTempEnd;
         const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            if (flock(fd, LOCK_EX) != 0) {
+                close(fd);
+                unlink(tempPath.c_str());
+                return -1;
+            }
             return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
         }
     }
     return -1;
@@ -107,11 +166,14 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool replaceFileNamed(const std::string& target, const uint8_t* data, size_t size) {
+bool replaceFileNamed(std::string target, const uint8_t* data, size_t size) {
+    if (!finalTarget(target)) {
+        return false;
+    }
     const char* path = target.c_str();
 
     struct stat existing {};
-    const bool exists = stat(path, &existing) == 0;
+    const bool exists = lstat(path, &existing) == 0;
     if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
         return false;
     }
@@ -140,12 +202,14 @@ bool replaceFileNamed(const std::string& target, const uint8_t* data, size_t siz
         // Replacing the file must not change who may read or write it.
         ok = fchmod(fd, existing.st_mode & 07777) == 0;
     }
-    // A failing close can report a write that never reached the file.
-    ok = close(fd) == 0 && ok;
+    // The rename comes while the file is still open and locked, so that no
+    // clean-up takes it for a leftover; a failing close can still report a
+    // write that never reached the file.
     ok = ok && rename(tempPath.c_str(), path) == 0;
     if (!ok) {
         unlink(tempPath.c_str());
     }
+    ok = close(fd) == 0 && ok;
     return ok;
 }
 

@@ -16,18 +16,23 @@ FILE* openForReading(const char* path);
 void closeFile(FILE* file);
 
 // Makes path a regular file holding exactly the size bytes at data: they are
-// written into a new temporary file in path's folder, which is then renamed
-// over path, so a file under path is always either the old one or the
-// complete new one. An existing target keeps its permission bits. The
-// temporary file is hidden and named after the target (".NAME.qvogg-..."); the
-// ones that writes of the same target left when their process was killed are
+// written into a new temporary file in the folder of the file path names,
+// which is then renamed over that file, so a file under that name is always
+// either the old one or the complete new one. A symbolic link is written
+// through: the file it names (as far as a chain of links leads) is replaced
+// and the link stays. An existing target keeps its permission bits. The
+// temporary file is hidden, has a short name of its own (".qvogg-XXXXXX.tmp",
+// so every name the file system takes can be written) and is locked (flock)
+// while it is written; the ones that writes into the folder left when their
+// process was killed (such names, owned by this user, locked by no one) are
 // removed first.
 //
-// Refused (false, nothing created or changed): a null or empty path, an
-// existing target that is not a regular file or whose owner write bit is clear
-// (checked here, since root would bypass the permission check), a folder that
-// cannot be written. A write that fails or falls short (disk full, file size
-// limit) removes the temporary file and returns false.
+// Refused (false, nothing created or changed): a null or empty path, links
+// that loop, an existing target that is not a regular file (a folder, a
+// device, a named pipe, a socket) or whose owner write bit is clear (checked
+// here, since root would bypass the permission check), a folder that cannot
+// be written. A write that fails or falls short (disk full, file size limit)
+// removes the temporary file and returns false.
 bool replaceFile(const char* path, const uint8_t* data, size_t size);
 
 }  // namespace qvogg

@@ -21,6 +21,7 @@
 #include <QTextStream>
 #include <optional>
 
+#include "HostError.h"
 #include "HostPath.h"
 #include "InstallReport.h"
 #include "SetupProgram.h"
@@ -33,6 +34,28 @@
 namespace {
 
 constexpr int kRefused = 3;
+
+// A failure of the host outside the installer's own handlers (a WINEPREFIX
+// that names a file, a home folder that cannot be written) is told as the
+// installer tells it, in its words, and ends the run with the installer's
+// status for it.
+int reportHostError(const HostError& error) {
+    QTextStream out(stdout);
+    out << "walk: the host failed:\n";
+    for (const QString& line : error.userText().split(QStringLiteral("\r\n"))) {
+        out << "        " << line << '\n';
+    }
+    return 1;
+}
+
+template <typename Body>
+int guarded(Body body) {
+    try {
+        return body();
+    } catch (const HostError& error) {
+        return reportHostError(error);
+    }
+}
 
 int usage() {
     QTextStream(stderr) << "usage: demo-walkthrough MEDIUM PICTURES\n"
@@ -124,7 +147,8 @@ int walk(const QString& medium, const QString& pictures) {
 int main(int argc, char** argv) {
     if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--report")) {
         QCoreApplication app(argc, argv);
-        return report(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
+        const QString medium = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+        return guarded([&] { return report(medium); });
     }
     if (argc != 3 || QString::fromLocal8Bit(argv[1]).startsWith('-')) {
         return usage();
@@ -137,5 +161,5 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "demo-walkthrough: cannot make " << pictures << '\n';
         return 1;
     }
-    return walk(medium, pictures);
+    return guarded([&] { return walk(medium, pictures); });
 }

@@ -82,6 +82,23 @@ FileConversion::Identity FileConversion::identify(const std::string& path) {
 }
 
 bool FileConversion::run() {
+    // A device, a named pipe or a socket is neither read as a tune (a pipe
+    // would wait for a writer) nor replaced by a file; it is named as what it
+    // is rather than left to a generic failure.
+    struct stat input {};
+    if (stat(m_job.source.c_str(), &input) == 0 && !S_ISREG(input.st_mode)) {
+        m_report.problem("cannot read " + m_job.source + ": not a regular file");
+        return false;
+    }
+    for (const std::string* target : {&m_job.target, &m_job.reducedTarget}) {
+        struct stat st {};
+        if (!target->empty() && *target != "-" && stat(target->c_str(), &st) == 0 &&
+            !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            m_report.problem("cannot write " + *target +
+                             ": not a regular file (a device, named pipe or socket)");
+            return false;
+        }
+    }
     if (!m_job.reducedTarget.empty()) {
         return convertBoth();
     }

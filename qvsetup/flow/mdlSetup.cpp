@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "DescriptionPaths.h"
 #include "HostError.h"
 #include "ProfileKeys.h"
 #include "clsDlg.h"
@@ -40,6 +41,11 @@ const QString kSetupDescriptionMissing =
 const QString kGameFolderMissing = QStringLiteral(
     "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
     "場所: ");
+const QString kBadValue = QStringLiteral(
+    "セットアップ情報ファイルの [information] の %1 の値「%2」は使えません。\r\n%3\r\n場所: %4");
+const QString kAnotherInstaller = QStringLiteral(
+    "別のインストーラが、このゲームのインストールを実行しています。\r\n"
+    "そのインストーラが終わってから、もう一度実行してください。");
 const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
 const QString kReason = QStringLiteral("理由: ");
 
@@ -139,12 +145,19 @@ void mdlSetup::Main() {
             fail(kGameFolderMissing + m_setupIni->File());
         }
 
+        checkDescriptionPaths();
+
         s.Success = true;
         s.Step = 0;
 
         const QString recordFolder = clsPath::AddPath(s.Folder, m_path->MyDocuments());
         if (!m_fso->FolderExists(recordFolder)) {
             m_fso->CreateFolder(recordFolder);
+        }
+        // A second installer of the same game would write into the same
+        // folders and record at the same time.
+        if (!m_fso->LockFolder(recordFolder)) {
+            fail(kAnotherInstaller);
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
@@ -189,6 +202,26 @@ void mdlSetup::readSetupDescription() {
     s.LimitVer = ini.Gets(Information::kSection, Information::kLimitVer);
     s.ShortcutFile = ini.Gets(Information::kSection, Information::kShortcut);
     s.UrlPatch = ini.Gets(Information::kSection, Information::kUrl);
+}
+
+void mdlSetup::checkDescriptionPaths() {
+    const clsIni& ini = *m_setupIni;
+    const auto check = [&](const char* key, const QString& value,
+                           QString (*problemOf)(const QString&)) {
+        if (const QString problem = problemOf(value); !problem.isEmpty()) {
+            fail(kBadValue.arg(QLatin1String(key), value, problem, ini.File()));
+        }
+    };
+    const clsSetup& s = *m_setup;
+    check(Information::kFolder, ini.Gets(Information::kSection, Information::kFolder),
+          DescriptionPaths::plainNameProblem);
+    check(Information::kShortcut, s.ShortcutFile, DescriptionPaths::plainNameProblem);
+    check(Information::kExe, s.ExeFile, DescriptionPaths::relativePathProblem);
+    check(Information::kHelp, s.HelpFile, DescriptionPaths::relativePathProblem);
+    check(Information::kCheck, s.CheckFile, DescriptionPaths::relativePathProblem);
+    check(Information::kLmt, s.LmtFile, DescriptionPaths::relativePathProblem);
+    check(Information::kMusic, ini.Gets(Information::kSection, Information::kMusic),
+          DescriptionPaths::relativePathProblem);
 }
 
 void mdlSetup::decideVersions() {
@@ -314,9 +347,14 @@ bool mdlSetup::showStep2() {
         s.Alert(error);
         w.setVisible(Control::picFolder, true);
         w.setEnabled(Control::cmdNext, true);
+        // The message box took the focus; Enter goes on with Next again
+        // rather than ask the Cancel question.
+        w.setFocus(Control::cmdNext);
         return false;
     };
-    if (fso.GetFreeSpace(s.FullPath) == 0) {
+    // The install record is in code page 932: a folder it cannot hold would
+    // come back with '?' in it, a folder of another name.
+    if (fso.GetFreeSpace(s.FullPath) == 0 || !clsIni::CanHold(s.FullPath)) {
         return backToFolder(ini.Gets(Error::kSection, Error::kFolder));
     }
     if (!s.ModeNew && !fso.FileExists(clsPath::AddPath(s.ExeFile, s.FullPath))) {

@@ -83,6 +83,10 @@ private:
 
     // Fills the run state from the setup description.
     void readSetupDescription();
+    // Ends the run, naming the key and its value, when a file or folder
+    // value of the setup description could lead outside the install's own
+    // folders.
+    void checkDescriptionPaths();
     void decideVersions();
     void showStep0();
     void showStep1();

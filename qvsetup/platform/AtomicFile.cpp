@@ -2,85 +2,183 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QSet>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
 
 #include "SystemError.h"
+#include "WindowsName.h"
 
 namespace {
 
-constexpr char kTempMarker[] = ".qvtmp-";
-constexpr qsizetype kUniqueCharacters = 6;  // mkstemp's XXXXXX
+// Temporary names: kTempStart, kUniqueCharacters letters and digits,
+// kTempEnd. 19 bytes, whatever the final name, so that a final name of any
+// length the file system takes can be written.
+constexpr char kTempStart[] = ".qvsetup-";
+constexpr char kTempEnd[] = ".tmp";
+constexpr qsizetype kUniqueCharacters = 6;
+constexpr int kNameAttempts = 100;
+// As many links as the kernel follows in one path before it gives up.
+constexpr int kMostLinks = 40;
+
+const QString kNotRegular =
+    QStringLiteral("通常のファイルではありません (デバイス、名前付きパイプまたはソケットです)");
 
 bool isUniqueCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Removes the temporary files that earlier writes left behind in the folder
-// when their process was killed before the rename: the names this class
-// gives, "." + name + ".qvtmp-" and six characters. Each would otherwise stay
-// beside its file for good (as much as a whole copy of it), and a listing of
-// the folder would take it for a file of the game. A folder is looked at
-// once per process: what this process writes there is its own.
+bool isTempName(const QByteArray& name) {
+    const qsizetype start = sizeof kTempStart - 1;
+    const qsizetype end = sizeof kTempEnd - 1;
+    if (name.size() != start + kUniqueCharacters + end || !name.startsWith(kTempStart) ||
+        !name.endsWith(kTempEnd)) {
+        return false;
+    }
+    for (qsizetype i = start; i < start + kUniqueCharacters; ++i) {
+        if (!isUniqueCharacter(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray randomTempName() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(kTempStart);
+    for (qsizetype i = 0; i < kUniqueCharacters; ++i) {
+        name.append(kAlphabet[QRandomGenerator::global()->bounded(int{sizeof kAlphabet - 1})]);
+    }
+    return name + kTempEnd;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray("./") : path.left(slash + 1);
+}
+
+// Removes the temporary files of this layer that a process left in the
+// folder when it was killed before the rename: the names it gives, owned by
+// this user, and locked by no one (a live writer holds its lock until the
+// file has its final name). Each would otherwise stay beside the files for
+// good, as large as the file it was to become. Only the folder of the last
+// call is remembered: writes go folder by folder, and the memory stays the
+// same however many folders a run writes into.
 void removeLeftovers(const QByteArray& folder) {
-    static QSet<QByteArray> done;
-    if (done.contains(folder)) {
+    static QByteArray lastFolder;
+    if (folder == lastFolder) {
         return;
     }
-    done.insert(folder);
-    const QByteArray marker(kTempMarker);
-    DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    lastFolder = folder;
+    DIR* dir = ::opendir(folder.constData());
     if (dir == nullptr) {
         return;
     }
+    const uid_t user = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        const qsizetype at = name.size() - kUniqueCharacters - marker.size();
-        if (name.size() < 2 || name[0] != '.' || at < 2 || name.mid(at, marker.size()) != marker) {
+        if (!isTempName(name)) {
             continue;
         }
-        bool ours = true;
-        for (qsizetype i = at + marker.size(); i < name.size(); ++i) {
-            ours = ours && isUniqueCharacter(name[i]);
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
         }
-        if (ours) {
-            ::unlink((folder + name).constData());
+        struct stat held;
+        struct stat named;
+        // The lock is taken on what was opened; the name is removed only
+        // while it still names that file.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlink(path.constData());
         }
+        ::close(fd);
     }
     ::closedir(dir);
 }
 
+bool tmpFileUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 }  // namespace
 
+QString AtomicFile::finalTarget(const QString& hostPath, const QString& operation,
+                                const QString& windowsPath) {
+    QByteArray path = QFile::encodeName(hostPath);
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return QFile::decodeName(path);
+        }
+        QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+        if (length < 0) {
+            throwSystemError(operation, windowsPath, QFile::decodeName(path), errno);
+        }
+        if (length >= target.size()) {
+            continue;  // the link changed while it was read: read it again
+        }
+        target.truncate(length);
+        path = target.startsWith('/') ? target : folderOf(path) + target;
+    }
+    throwSystemError(operation, windowsPath, hostPath, ELOOP);
+}
+
 AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
-    : m_hostPath(std::move(hostPath)),
-      m_operation(std::move(operation)),
-      m_windowsPath(std::move(windowsPath)) {
-    const qsizetype slash = m_hostPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = m_hostPath.left(slash + 1);
-    const QString name = m_hostPath.mid(slash + 1);
-    // A hidden name beside the file, unique through mkstemp's six random
-    // characters.
-    const QByteArray tempStart =
-        QFile::encodeName(QLatin1Char('.') + name) + QByteArray(kTempMarker);
-    removeLeftovers(QFile::encodeName(folder));
-    m_tempPath = QFile::encodeName(folder) + tempStart + QByteArray(kUniqueCharacters, 'X');
-    m_fd = ::mkstemp(m_tempPath.data());
+    : m_operation(std::move(operation)), m_windowsPath(std::move(windowsPath)) {
+    if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
+        throwHostError(m_operation, m_windowsPath, hostPath, refusal);
+    }
+    m_hostPath = finalTarget(hostPath, m_operation, m_windowsPath);
+    const QByteArray target = QFile::encodeName(m_hostPath);
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            fail(EISDIR);
+        }
+        throwHostError(m_operation, m_windowsPath, m_hostPath, kNotRegular);
+    }
+    m_folder = folderOf(target);
+    removeLeftovers(m_folder);
+
+    // Invisible until commit() gives it a name; nothing is left of it when
+    // the process dies before that.
+    m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0 && tmpFileUnsupported(errno)) {
+        for (int attempt = 0; attempt < kNameAttempts && m_fd < 0; ++attempt) {
+            const QByteArray path = m_folder + randomTempName();
+            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (m_fd >= 0) {
+                m_tempPath = path;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
     if (m_fd < 0) {
-        throwSystemError(m_operation, m_windowsPath, m_hostPath, errno);
+        fail(errno);
+    }
+    // Held until the file has its final name: leftover clean-up passes over
+    // a file that a live process holds.
+    if (::flock(m_fd, LOCK_EX) != 0) {
+        fail(errno);
     }
 }
 
 AtomicFile::~AtomicFile() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
     if (!m_tempPath.isEmpty()) {
         ::unlink(m_tempPath.constData());
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
 }
 
@@ -114,15 +212,34 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
     if (sync && ::fsync(m_fd) != 0) {
         fail(errno);
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        fail(errno);
+    if (m_tempPath.isEmpty()) {
+        // An invisible file gets a short name of its own first: a link
+        // cannot replace an existing file, a rename can.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < kNameAttempts && m_tempPath.isEmpty(); ++attempt) {
+            const QByteArray path = m_folder + randomTempName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
+                         AT_SYMLINK_FOLLOW) == 0 ||
+                (errno == ENOENT &&
+                 ::linkat(m_fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)) {
+                m_tempPath = path;
+            } else if (errno != EEXIST) {
+                fail(errno);
+            }
+        }
+        if (m_tempPath.isEmpty()) {
+            fail(EEXIST);
+        }
     }
     if (::rename(m_tempPath.constData(), QFile::encodeName(m_hostPath).constData()) != 0) {
         fail(errno);
     }
     m_tempPath.clear();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        fail(errno);
+    }
 }
 
 mode_t AtomicFile::newFileMode() {

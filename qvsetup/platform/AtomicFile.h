@@ -6,11 +6,23 @@
 #include <QString>
 
 // A file that appears under its final name only complete: the data goes to a
-// temporary file in the same folder, which commit() renames over the final
-// name. Destroyed without a commit, it removes the temporary file; the
-// temporary files of earlier writes of the same name whose process was killed
-// before the rename are removed when a new write starts. Failures raise
-// HostError naming operation and windowsPath.
+// temporary file in the final file's folder, which commit() renames over it.
+//
+// - A symbolic link is written through: the final file is the one the link
+//   (or chain of links) names, and the link stays as it is.
+// - A final file that is there and is not a regular file (a folder, a
+//   device, a named pipe, a socket) is refused before anything is made.
+// - The last name of windowsPath must be one that Windows takes.
+// - The temporary file is invisible while it is written where the file
+//   system allows it (O_TMPFILE), and otherwise has a short name of its own
+//   (".qvsetup-XXXXXX.tmp"), so that every name the file system takes can be
+//   written. It is locked (flock) from its making until it is renamed;
+//   destroyed without a commit, the object removes it.
+// - Temporary files of this layer that a killed process left in the folder
+//   (its own short names, owned by this user, locked by no one) are removed
+//   when a write into the folder starts.
+//
+// Failures raise HostError naming operation and windowsPath.
 class AtomicFile {
 public:
     AtomicFile(QString hostPath, QString operation, QString windowsPath);
@@ -23,19 +35,26 @@ public:
 
     // Gives the file its permission bits (and, when times is not null, its
     // access and modification times), flushes it to the disk when sync is
-    // set, and renames it over the final name.
+    // set, and renames it over the final file.
     void commit(mode_t mode, const struct timespec* times, bool sync);
 
     // Raises the HostError of a failed step with the error number.
     [[noreturn]] void fail(int error) const;
 
+    // The host path that a write of hostPath replaces: hostPath with its
+    // symbolic links followed, as far as they lead (the last one may name a
+    // file still to be made). HostError when the links loop.
+    static QString finalTarget(const QString& hostPath, const QString& operation,
+                               const QString& windowsPath);
+
     // The permission bits of a new file: 0666 less the process's umask.
     static mode_t newFileMode();
 
 private:
-    QString m_hostPath;
+    QString m_hostPath;  // the final file, links followed
     QString m_operation;
     QString m_windowsPath;
-    QByteArray m_tempPath;
+    QByteArray m_folder;    // the final file's folder, ending in '/'
+    QByteArray m_tempPath;  // the temporary file's name once it has one
     int m_fd = -1;
 };

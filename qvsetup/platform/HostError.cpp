@@ -22,6 +22,7 @@ QString failureSentence(const QString& operation) {
         {"StartProgram", "プログラムを起動できませんでした。"},
         {"CreateShortcut", "ショートカットを作成できませんでした。"},
         {"DeleteShortcut", "ショートカットを削除できませんでした。"},
+        {"LockInstall", "インストールの重複を防ぐロックを取得できませんでした。"},
         {"CreatePrefix", "Wine の環境を作成できませんでした。"},
         {"GetFolderPath", "特殊フォルダを調べられませんでした。"},
         {"GetModuleFileName", "インストーラのフォルダを調べられませんでした。"},

@@ -14,6 +14,7 @@
 #include "AtomicFile.h"
 #include "HostPath.h"
 #include "SystemError.h"
+#include "WindowsName.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
 
@@ -72,7 +73,13 @@ QString HostFiles::hostPathOf(const QString& operation, const QString& windowsPa
 }
 
 bool HostFiles::isFile(const QString& windowsPath) {
-    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    // A name followed by a separator names a folder: a file of that name is
+    // not what it asks for.
+    const QString path = windowsPath.left(windowsPath.indexOf(QChar(u'\0')));
+    if (!path.isEmpty() && WindowsPath::isSeparator(path.back())) {
+        return false;
+    }
+    const std::optional<QString> host = HostPath::toHost(path);
     if (!host) {
         return false;
     }
@@ -96,6 +103,9 @@ bool HostFiles::driveExists(const QString& driveName) {
 
 void HostFiles::createFolder(const QString& windowsPath) {
     const QString host = hostPathOf(QStringLiteral("CreateFolder"), windowsPath);
+    if (const QString refusal = WindowsName::refusalOfLastName(windowsPath); !refusal.isEmpty()) {
+        throwHostError(QStringLiteral("CreateFolder"), windowsPath, host, refusal);
+    }
     if (::mkdir(encoded(host).constData(), 0777) != 0) {
         throwSystemError(QStringLiteral("CreateFolder"), windowsPath, host, errno);
     }

@@ -17,7 +17,8 @@ public:
     static constexpr int16_t kDirectory = 16;
     static constexpr int16_t kArchive = 32;
 
-    // False for a path without an existing drive, never an error.
+    // False for a path without an existing drive, never an error. A path
+    // that ends in a separator names a folder, never a file.
     static bool isFile(const QString& windowsPath);
     static bool isFolder(const QString& windowsPath);
 
@@ -25,7 +26,9 @@ public:
     // Shares name no drive on this host.
     static bool driveExists(const QString& driveName);
 
-    // Makes one folder whose parent exists.
+    // Makes one folder whose parent exists. A name that Windows refuses
+    // (WindowsName) is refused here too, as it is for every file that
+    // copyFile, profile writes and shortcuts make.
     static void createFolder(const QString& windowsPath);
 
     // Copies one file onto the destination, replacing a destination that is

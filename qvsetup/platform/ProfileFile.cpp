@@ -6,8 +6,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include "AtomicFile.h"
@@ -90,14 +88,11 @@ std::optional<QString> ProfileFile::readHostString(const QString& hostPath, cons
 void ProfileFile::writeString(const QString& windowsPath, const QString& section,
                               const QString& key, const QString& value) {
     const QString operation = QStringLiteral("WriteProfile");
-    QString host = HostFiles::hostPathOf(operation, windowsPath);
+    // A symbolic link is written through: the file it names is the one
+    // that is read, checked and replaced.
+    const QString host = AtomicFile::finalTarget(HostFiles::hostPathOf(operation, windowsPath),
+                                                 operation, windowsPath);
     struct stat st;
-    if (::lstat(QFile::encodeName(host).constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(QFile::encodeName(host).constData(), resolved) != nullptr) {
-            host = QFile::decodeName(resolved);
-        }
-    }
     mode_t mode = AtomicFile::newFileMode();
     if (::stat(QFile::encodeName(host).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {

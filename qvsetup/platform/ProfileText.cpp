@@ -25,7 +25,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 QList<Line> splitLines(const QByteArray& bytes) {
     QList<Line> lines;
     const qsizetype size = bytes.size();
-    qsizetype pos = 0;
+    // Editors put a UTF-8 byte-order mark in front of the first line; it is
+    // no part of that line, and a write keeps it where it is.
+    qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (pos < size) {
         const qsizetype begin = pos;
         while (pos < size && bytes[pos] != '\r' && bytes[pos] != '\n') {

@@ -6,6 +6,7 @@
 
 // The text of a profile (INI) file as the Windows profile functions read and
 // write it, on the file's bytes in code page 932:
+// - a UTF-8 byte-order mark at the start of the file is passed over;
 // - lines end in CR LF, LF or CR; a line whose first character after spaces
 //   and tabs is ';' is a comment;
 // - "[name]" starts a section; a line "key=value" is a key of the section

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -81,6 +80,13 @@ QString canonicalEntry(const QString& entry) {
     }
     const QString root = canonical(entry);
     if (!root.isEmpty()) {
+        // Entries of one prefix fit (two spellings of 26 letters); a caller
+        // that goes through many prefixes starts afresh instead of keeping
+        // every one it has seen.
+        constexpr qsizetype kMostEntries = 64;
+        if (resolved.size() >= kMostEntries) {
+            resolved.clear();
+        }
         resolved.insert(entry, Resolved{link, root});
     }
     return root;
@@ -141,10 +147,11 @@ WinePrefix WinePrefix::current() {
 }
 
 void WinePrefix::ensureMade() const {
-    // Each prefix is looked at once per process; a prefix that exists is
-    // used as it is.
-    static QSet<QString> checked;
-    if (checked.contains(m_root)) {
+    // A prefix that exists is used as it is; the last one looked at is not
+    // looked at again (only the last: a caller that goes through many
+    // prefixes keeps no record of them all).
+    static QString checked;
+    if (checked == m_root) {
         return;
     }
     if (!entryExists(m_root + QLatin1String("/dosdevices")) &&
@@ -172,7 +179,7 @@ void WinePrefix::ensureMade() const {
             }
         }
     }
-    checked.insert(m_root);
+    checked = m_root;
 }
 
 QString WinePrefix::driveRoot(QChar letter) const {

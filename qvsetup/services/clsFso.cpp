@@ -5,6 +5,7 @@
 
 #include "HostError.h"
 #include "HostFiles.h"
+#include "InstallLock.h"
 #include "WindowsPath.h"
 #include "clsPath.h"
 
@@ -31,6 +32,18 @@ QStringList joined(const QString& strFolder, const QStringList& names) {
 }
 
 }  // namespace
+
+clsFso::clsFso() = default;
+clsFso::~clsFso() = default;
+
+bool clsFso::LockFolder(const QString& strFolder) {
+    auto lock = std::make_unique<InstallLock>();
+    if (!lock->tryLock(strFolder)) {
+        return false;
+    }
+    m_lock = std::move(lock);
+    return true;
+}
 
 bool clsFso::FileExists(const QString& strPath) const { return HostFiles::isFile(strPath); }
 

@@ -3,11 +3,19 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+
+class InstallLock;
 
 // The installer's gateway to the file system, in Windows paths. Failures of
 // the host raise HostError; nothing here catches them.
 class clsFso {
 public:
+    clsFso();
+    ~clsFso();
+    clsFso(const clsFso&) = delete;
+    clsFso& operator=(const clsFso&) = delete;
+
     bool FileExists(const QString& strPath) const;
     bool FolderExists(const QString& strPath) const;
     // "C:" for "C:\a\b", "\\server\share" for a share, "" when none.
@@ -34,6 +42,11 @@ public:
     QString GetFreeSpaceEx(const QString& strPath) const;
     static QString AddPath(const QString& strFile, const QString& strFolder);
 
+    // Takes the install lock of an existing folder for as long as this
+    // object lives: true when it is held now, false when another installer
+    // holds it. Raises HostError when the lock file cannot be made.
+    bool LockFolder(const QString& strFolder);
+
     // Free bytes as whole megabytes of 1,048,576 bytes, rounded half to
     // even; more than the largest int32_t is reported as that.
     static int32_t roundedMegabytes(uint64_t bytes);
@@ -50,4 +63,7 @@ public:
     // paths; HostError under the operation's name when the path has no
     // existing drive.
     QString hostPathOf(const QString& operation, const QString& strPath) const;
+
+private:
+    std::unique_ptr<InstallLock> m_lock;
 };

@@ -1,5 +1,6 @@
 #include "clsIni.h"
 
+#include "Cp932.h"
 #include "HostError.h"
 #include "ProfileFile.h"
 
@@ -40,4 +41,8 @@ QString clsIni::CrLf(const QString& strText) {
 
 QString clsIni::GetText(const QString& Key) const {
     return CrLf(Gets(QStringLiteral("text"), Key));
+}
+
+bool clsIni::CanHold(const QString& strText) {
+    return Cp932::decode(Cp932::encode(strText)) == strText;
 }

@@ -22,6 +22,10 @@ public:
     // Every backslash-n replaced by CR LF, leftmost first.
     static QString CrLf(const QString& strText);
 
+    // True when the text survives the profile file's code page 932 as it
+    // stands; a character the code page lacks would be written as '?'.
+    static bool CanHold(const QString& strText);
+
     // CrLf(Gets("text", Key)).
     QString GetText(const QString& Key) const;
 

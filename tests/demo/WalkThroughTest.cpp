@@ -59,13 +59,16 @@ protected:
     // starts saves a picture of its window and ends, as in the run command;
     // left running, it would hold the output open.
     Walk walk(const fs::path& medium, const fs::path& pictures) const {
+        return walkIn(m_prefix, medium, pictures);
+    }
+    Walk walkIn(const fs::path& prefix, const fs::path& medium, const fs::path& pictures) const {
         // A home of the test's own: the menu entries, desktop entries and
         // icons of the install go there, never into the user's own.
         const fs::path home = m_root / "home";
         const std::string command =
             "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
             "' XDG_CONFIG_HOME='" + (home / ".config").string() + "' WINEPREFIX='" +
-            m_prefix.string() + "' QV_DEMO_SNAPSHOT='" + (pictures / "6-game.png").string() +
+            prefix.string() + "' QV_DEMO_SNAPSHOT='" + (pictures / "6-game.png").string() +
             "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" + pictures.string() + "'";
         return qvtest::runCommand(command);
     }
@@ -151,6 +154,19 @@ TEST_F(DemoWalkThrough, WalksAPatchAndReportsARefusal) {
     EXPECT_NE(second.output.find("1.10→1.10"), std::string::npos) << second.output;
     EXPECT_GT(fs::file_size(refused / "1-refusal.png"), 1000u);
     EXPECT_FALSE(fs::exists(refused / "1-welcome.png"));
+}
+
+// A host that fails before the installer's window exists (a WINEPREFIX that
+// names a file) is told as the installer tells it, and the run ends with the
+// installer's status for it rather than abort.
+TEST_F(DemoWalkThrough, ReportsAHostFailureAsTheInstallerDoes) {
+    const fs::path file = m_root / "not-a-folder";
+    std::ofstream(file) << "x";
+    const Walk run = walkIn(file, m_medium, m_root / "pictures");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("walk: the host failed:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Wine の環境を作成できませんでした。"), std::string::npos)
+        << run.output;
 }
 
 }  // namespace

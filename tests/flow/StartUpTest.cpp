@@ -240,4 +240,74 @@ TEST_F(StartUp, ASetupDescriptionWithoutAGameFolderIsNamedAndEndsTheProgram) {
     }
 }
 
+// Values that would reach outside the install's own folders end the run
+// before anything is written, naming the key and the value.
+TEST_F(StartUp, FileAndFolderValuesThatLeadOutsideEndTheRunBeforeAnythingIsWritten) {
+    struct Row {
+        const char* key;
+        QString value;
+    };
+    const Row rows[] = {
+        {"folder", "Z:"},
+        {"folder", "..\\..\\x"},
+        {"folder", "Games/Game"},
+        {"folder", ".."},
+        {"shortcut", "Z:\\home\\u\\.config\\autostart\\evil.desktop"},
+        {"shortcut", "..\\evil.lnk"},
+        {"exe", "C:\\windows\\x.exe"},
+        {"help", "\\etc\\passwd"},
+        {"check", "..\\..\\..\\.bashrc"},
+        {"lmt", "data\\..\\..\\x.dat"},
+        {"music", "Z:\\home\\u\\Music"},
+        {"music", "/tmp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.value.toStdString());
+        freshRow();
+        setupKeys[QStringLiteral("information.") + QLatin1String(row.key)] = row.value;
+        writeSetup();
+        const QStringList before =
+            entries(driveC("users/" + WinePrefix::userName() + "/Documents"));
+        mainEnded = -1;
+        startInstaller();
+        EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->messages.size(), 1);
+        EXPECT_TRUE(window->messages[0].contains(
+            QStringLiteral("[information] の ") + QLatin1String(row.key) +
+            QStringLiteral(" の値「") + row.value + QStringLiteral("」は使えません。")))
+            << window->messages[0].toStdString();
+        EXPECT_FALSE(window->shown());
+        EXPECT_EQ(entries(driveC("users/" + WinePrefix::userName() + "/Documents")), before);
+    }
+    // Relative names that stay inside, and empty ones, are taken.
+    freshRow();
+    setupKeys["information.lmt"] = "save\\..\\save\\.\\limit.dat";
+    setupKeys["information.check"] = "";
+    writeSetup();
+    mainEnded = -1;
+    startInstaller();
+    EXPECT_EQ(mainEnded, -1);
+    EXPECT_TRUE(window->shown());
+}
+
+// A second installer of the same game, while the first runs, says so and
+// ends; once the first has ended, the next one runs.
+TEST_F(StartUp, OneInstallerAtATimePerGame) {
+    writeSetup();
+    startInstaller();
+    ASSERT_EQ(mainEnded, -1);
+    std::unique_ptr<mdlSetup> first = std::move(module);
+    startInstaller();
+    EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+    ASSERT_EQ(window->messages.size(), 1);
+    EXPECT_TRUE(window->messages[0].contains(
+        QStringLiteral("別のインストーラが、このゲームのインストールを実行しています。")))
+        << window->messages[0].toStdString();
+    first.reset();
+    mainEnded = -1;
+    startInstaller();
+    EXPECT_EQ(mainEnded, -1);
+}
+
 }  // namespace

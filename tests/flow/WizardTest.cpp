@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <new>
 
@@ -172,6 +173,8 @@ TEST_F(Wizard, FailedChecksKeepTheFolderPanelAndWriteNothing) {
         {"a relative folder", "new", "Games\\Game", "容量\r\nなし"},
         {"a drive that does not exist", "new", "Q:\\Game", "容量\r\nなし"},
         {"patch mode without the program", "patch", "C:\\Games\\Empty", "ゲーム\r\nなし"},
+        // The install record would hold "M?sica", another folder.
+        {"a folder code page 932 cannot hold", "new", "C:\\Games\\M\u00FAsica", "容量\r\nなし"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,7 +185,9 @@ TEST_F(Wizard, FailedChecksKeepTheFolderPanelAndWriteNothing) {
         startInstaller();
         ASSERT_EQ(press(Control::cmdNext), -1);  // folder screen
         window->setText(Control::txtFolder, row.folder);
+        window->setFocus(Control::cmdCancel);  // where a message box leaves it
         ASSERT_EQ(press(Control::cmdNext), -1);
+        EXPECT_EQ(window->focus(), Control::cmdNext);
         EXPECT_EQ(window->messages, QStringList({"テストゲーム ver.1.5|" + row.error}));
         EXPECT_EQ(module->setup().Step, 2);
         EXPECT_TRUE(window->isVisible(Control::picFolder));
@@ -191,6 +196,7 @@ TEST_F(Wizard, FailedChecksKeepTheFolderPanelAndWriteNothing) {
         EXPECT_EQ(window->text(Control::lblTitle), "フォルダ");
         EXPECT_EQ(readRecord("path"), "");
         EXPECT_EQ(window->eventPasses(), 0);
+        EXPECT_FALSE(QFileInfo::exists(driveC("Games/M?sica")));
     }
     // The user corrects the folder, and the next Next installs.
     window->setText(Control::txtFolder, "C:\\Games\\Fixed");

@@ -41,19 +41,42 @@ trap 'rm -rf "$scratch"' EXIT
 
 declare -A maxLength=([wave-load]=65536 [profile]=4096 [windows-path]=1024)
 
+# The sanitizer keeps every distinct stack that allocated or freed memory for
+# good. Its fast unwinder follows frame pointers, and Qt's own library is
+# built without them: a stack that passes through Qt reads whatever that
+# register held, so nearly every call records a new stack, and a long run of
+# the Qt targets grows by gigabytes and slows down for that alone. The runs
+# keep two frames of those stacks, which stay few; a failure is run again
+# with whole stacks (replay below).
+asan_common=abort_on_error=0:symbolize=1:detect_stack_use_after_return=1
+lsan_options=suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0
+
 run_one() {
   local target=$1
   local corpus=$work/corpus/$target
   mkdir -p "$corpus" "$work/artifacts/$target"
   # Sanitizer findings end the run; leaks are looked for at every input.
   TMPDIR=$scratch \
-  LSAN_OPTIONS=suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0 \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:symbolize=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=$lsan_options \
+  ASAN_OPTIONS=detect_leaks=1:malloc_context_size=2:$asan_common \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/fuzz-$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
       -max_len="${maxLength[$target]}" -print_final_stats=1 \
       -artifact_prefix="$work/artifacts/$target/" "$corpus" "$work/seeds/$target" \
       >"$work/logs/$target.log" 2>&1
+}
+
+# Runs each input a failed target left once more, with whole stacks of every
+# allocation, into the log beside it.
+replay() {
+  local target=$1 artifact
+  for artifact in "$work/artifacts/$target"/*; do
+    [ -f "$artifact" ] || continue
+    TMPDIR=$scratch LSAN_OPTIONS=$lsan_options \
+    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:$asan_common \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$build/bin/fuzz-$target" -runs=1 "$artifact" >"$artifact.log" 2>&1 || true
+  done
 }
 
 pids=()
@@ -68,7 +91,8 @@ wait_oldest() {
     echo "fuzz $name: clean ($(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$') inputs in ${seconds}s)"
   else
     failed=1
-    echo "fuzz $name: FAILED, log $log, inputs in $work/artifacts/$name/"
+    replay "$name"
+    echo "fuzz $name: FAILED, log $log, inputs (each with the log of a run with whole stacks) in $work/artifacts/$name/"
     grep -E 'ERROR:|runtime error:|check failed|SUMMARY:|Test unit written' "$log" | head -20 | sed 's/^/  /'
   fi
 }

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <cstring>
 #include <functional>
 
 #include "FileSizeLimit.h"
@@ -175,3 +177,128 @@ TEST_F(HostFilesTest, FreeSpaceIsWhatTheUserMayUse) {
 }
 
 }  // namespace
+
+namespace {
+
+const QString kInvalidName =
+    QStringLiteral("ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+
+// The error message of a call, or "" when it raised none.
+QString refusalOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const HostError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+// What Windows refuses to make is not made here either, as a folder or as a
+// copy's destination; what it takes is made.
+TEST_F(HostFilesTest, NamesThatWindowsRefusesAreNotMade) {
+    writeBytes(driveC("src.txt"), "s");
+    QDir().mkpath(driveC("folders"));
+    struct Row {
+        QString name;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"a?b", true},      {"a*b", true},       {"a<b", true},       {"a>b", true},
+        {"a|b", true},      {"a\"b", true},      {"a:b", true},       {"tab\tname", true},
+        {"CON", true},      {"nul.txt", true},   {"Com1", true},      {"LPT9.dat", true},
+        {"aux .txt", true}, {"trailing.", true}, {"trailing ", true}, {"CONSOLE", false},
+        {"COM10", false},   {"con-fig", false},  {"a.b.c", false},    {"表.txt", false},
+        {".hidden", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const QString folder = QStringLiteral("C:\\folders\\") + row.name;
+        const QString file = QStringLiteral("C:\\") + row.name;
+        const QString folderRefusal = refusalOf([&] { HostFiles::createFolder(folder); });
+        const QString copyRefusal =
+            refusalOf([&] { HostFiles::copyFile(QStringLiteral("C:\\src.txt"), file); });
+        EXPECT_EQ(folderRefusal, row.refused ? kInvalidName : QString());
+        EXPECT_EQ(copyRefusal, row.refused ? kInvalidName : QString());
+        EXPECT_EQ(HostFiles::isFolder(folder), !row.refused);
+        EXPECT_EQ(HostFiles::isFile(file), !row.refused);
+    }
+}
+
+// A name that ends in a separator names a folder: the file of that name is
+// no answer to it.
+TEST_F(HostFilesTest, APathEndingInASeparatorIsNoFile) {
+    writeBytes(driveC("Game/Game.EXE"), "x");
+    EXPECT_TRUE(HostFiles::isFile(QStringLiteral("C:\\Game\\Game.EXE")));
+    EXPECT_FALSE(HostFiles::isFile(QStringLiteral("C:\\Game\\Game.EXE\\")));
+    EXPECT_FALSE(HostFiles::isFile(QStringLiteral("C:\\Game\\Game.EXE/")));
+    EXPECT_TRUE(HostFiles::isFolder(QStringLiteral("C:\\Game\\")));
+}
+
+// A symbolic link is written through and stays a link; what is not a regular
+// file is refused before anything is made; every name the file system takes
+// can be written, however long.
+TEST_F(HostFilesTest, DestinationsAreWrittenThroughLinksAndDevicesAreRefused) {
+    writeBytes(driveC("src.txt"), "new");
+    writeBytes(driveC("real.txt"), "old");
+    ASSERT_EQ(::symlink("real.txt", QFile::encodeName(driveC("link.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("link.txt", QFile::encodeName(driveC("chain.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("made.txt", QFile::encodeName(driveC("dangling.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(driveC("device")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(driveC("fifo")).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(driveC("loop")).constData()), 0);
+    const QString longName = QString(251, QLatin1Char('n')) + QStringLiteral(".txt");
+
+    const QString notRegular =
+        QStringLiteral("通常のファイルではありません (デバイス、名前付きパイプまたはソケットです)");
+    struct Row {
+        const char* destination;
+        QString refusal;      // "" when the copy is made
+        const char* written;  // host file that holds the copy
+    };
+    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+    const Row rows[] = {
+        {"link.txt", QString(), "real.txt"},     {"chain.txt", QString(), "real.txt"},
+        {"dangling.txt", QString(), "made.txt"}, {"device", notRegular, nullptr},
+        {"fifo", notRegular, nullptr},           {"loop", loop, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.destination);
+        writeBytes(driveC("real.txt"), "old");
+        const QString refusal = refusalOf([&] {
+            HostFiles::copyFile(QStringLiteral("C:\\src.txt"),
+                                QStringLiteral("C:\\") + QLatin1String(row.destination));
+        });
+        EXPECT_EQ(refusal, row.refusal);
+        if (row.written != nullptr) {
+            EXPECT_EQ(readBytes(driveC(row.written)), QByteArray("new"));
+            EXPECT_TRUE(QFileInfo(driveC(row.destination)).isSymLink());
+        }
+    }
+    QDir().mkpath(driveC("long"));
+    HostFiles::copyFile(QStringLiteral("C:\\src.txt"), QStringLiteral("C:\\long\\") + longName);
+    EXPECT_EQ(entries(driveC("long")), QStringList{longName});
+}
+
+// Clean-up of what killed writes left removes only this layer's own
+// temporary files that no live process holds: a user's files of similar
+// names, and a temporary file that a running write holds, stay.
+TEST_F(HostFilesTest, LeftoverCleanUpTakesOnlyAbandonedTemporaryFilesOfItsOwn) {
+    writeBytes(driveC("src.txt"), "new");
+    const QString folder = driveC("leftovers");
+    writeBytes(folder + "/.qvsetup-Ab12Cd.tmp", "abandoned");
+    writeBytes(folder + "/.qvsetup-Held01.tmp", "being written");
+    writeBytes(folder + "/.notes.txt.qvtmp-abc123", "the user's");
+    writeBytes(folder + "/.qvsetup-toolong1.tmp", "the user's");
+    const int held = ::open(QFile::encodeName(folder + "/.qvsetup-Held01.tmp").constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    HostFiles::copyFile(QStringLiteral("C:\\src.txt"), QStringLiteral("C:\\leftovers\\a.txt"));
+    ::close(held);
+
+    EXPECT_EQ(entries(folder), QStringList({".notes.txt.qvtmp-abc123", ".qvsetup-Held01.tmp",
+                                            ".qvsetup-toolong1.tmp", "a.txt"}));
+}

@@ -109,3 +109,13 @@ TEST(ProfileText, LineBreakInAValueCannotCreateAKey) {
 }
 
 }  // namespace
+
+// Editors write a byte-order mark in front of the first section: it hides
+// nothing, and a write keeps it.
+TEST(ProfileText, AByteOrderMarkIsPassedOver) {
+    const QByteArray file("\xEF\xBB\xBF[information]\r\nfolder=Game\r\n");
+    EXPECT_EQ(ProfileText::find(file, "information", "folder"), QByteArray("Game"));
+    EXPECT_EQ(ProfileText::withValue(file, "information", "folder", "Other"),
+              QByteArray("\xEF\xBB\xBF[information]\r\nfolder=Other\r\n"));
+    EXPECT_EQ(ProfileText::find("\xEF\xBB\xBF", "information", "folder"), std::nullopt);
+}

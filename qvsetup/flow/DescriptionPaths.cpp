@@ -1,0 +1,55 @@
+#include "DescriptionPaths.h"
+
+#include <QStringList>
+
+namespace {
+
+bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
+
+const QString kNotPlainName =
+    QStringLiteral("ファイル名かフォルダ名だけが書けます (\\、/、: と .. は使えません)。");
+const QString kNamesDrive = QStringLiteral(
+    "インストール先のフォルダからの相対パスだけが書けます (ドライブ名、: "
+    "や \\ で始まるパスは使えません)。");
+const QString kClimbsOut = QStringLiteral(
+    "インストール先のフォルダからの相対パスだけが書けます (.. でその外に出ることはできません)。");
+
+}  // namespace
+
+QString DescriptionPaths::plainNameProblem(const QString& value) {
+    for (const QChar c : value) {
+        if (isSeparator(c) || c == QLatin1Char(':')) {
+            return kNotPlainName;
+        }
+    }
+    if (value == QLatin1String(".") || value == QLatin1String("..")) {
+        return kNotPlainName;
+    }
+    return QString();
+}
+
+QString DescriptionPaths::relativePathProblem(const QString& value) {
+    if (value.contains(QLatin1Char(':')) || (!value.isEmpty() && isSeparator(value.front()))) {
+        return kNamesDrive;
+    }
+    qsizetype depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && !isSeparator(value[i])) {
+            continue;
+        }
+        const QStringView name = QStringView(value).mid(start, i - start);
+        start = i + 1;
+        if (name.isEmpty() || name == QLatin1String(".")) {
+            continue;
+        }
+        if (name == QLatin1String("..")) {
+            if (--depth < 0) {
+                return kClimbsOut;
+            }
+            continue;
+        }
+        ++depth;
+    }
+    return QString();
+}

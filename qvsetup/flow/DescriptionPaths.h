@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The file and folder values of the setup description, checked before the
+// run builds a single path on them. The description comes with the medium,
+// from anyone: a value that names a drive or the root, or climbs out with
+// "..", would let it read or write anywhere on the host (Z: is the whole
+// host file system).
+class DescriptionPaths {
+public:
+    // Why a value that must be a plain name (information.folder and
+    // information.shortcut) is not one, or "" when it is: a plain name holds
+    // no "\", "/" or ":" and is not "." or "..".
+    static QString plainNameProblem(const QString& value);
+
+    // Why a value that must be a name relative to the install folder
+    // (information.exe, help, check, lmt and music) is not one, or "" when it
+    // is: it names no drive or root (no ":", no leading "\" or "/"), and its
+    // ".." never climbs above the folder it is joined to. Empty is allowed.
+    static QString relativePathProblem(const QString& value);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The rules by which Windows refuses a file or folder name, so that nothing
+// is made on the host under a name that the same install on Windows could
+// not have made (and that a later run, or Wine, could not open again).
+class WindowsName {
+public:
+    // Why Windows refuses the name, in the words Windows uses; "" when the
+    // name is one that Windows takes. Refused: the characters < > : " / \ |
+    // ? * and the control characters, a name that ends in a dot or a space,
+    // and the device names (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+    // in any case, alone or before an extension: "nul.txt" is the device).
+    static QString refusal(const QString& name);
+
+    // The refusal of the last name of a Windows path ("" when the path has
+    // no name, as a drive's root has none).
+    static QString refusalOfLastName(const QString& windowsPath);
+};
