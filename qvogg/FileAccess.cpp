@@ -141,7 +141,18 @@ int createTempFile(const std::string& target, std::string& tempPath) {
                 unlink(tempPath.c_str());
                 return -1;
             }
-            return fd;
+            // Between the open and the lock, another writer's clean-up in
+            // this folder may have taken the unlocked file for a leftover
+            // and removed it: the name must still be this file, or the write
+            // starts again under a new name.
+            struct stat held {};
+            struct stat named {};
+            if (fstat(fd, &held) == 0 && lstat(tempPath.c_str(), &named) == 0 &&
+                named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+                return fd;
+            }
+            close(fd);
+            continue;
         }
         if (errno != EEXIST) {
             return -1;

@@ -152,25 +152,45 @@ AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
     // Invisible until commit() gives it a name; nothing is left of it when
     // the process dies before that.
     m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (m_fd < 0 && tmpFileUnsupported(errno)) {
-        for (int attempt = 0; attempt < kNameAttempts && m_fd < 0; ++attempt) {
-            const QByteArray path = m_folder + randomTempName();
-            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (m_fd >= 0) {
-                m_tempPath = path;
-            } else if (errno != EEXIST) {
-                break;
-            }
+    if (m_fd >= 0) {
+        // Held until the file has its final name: leftover clean-up passes
+        // over a file that a live process holds.
+        if (::flock(m_fd, LOCK_EX) != 0) {
+            fail(errno);
         }
+        return;
     }
-    if (m_fd < 0) {
+    if (!tmpFileUnsupported(errno)) {
         fail(errno);
     }
-    // Held until the file has its final name: leftover clean-up passes over
-    // a file that a live process holds.
-    if (::flock(m_fd, LOCK_EX) != 0) {
-        fail(errno);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QByteArray path = m_folder + randomTempName();
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST) {
+                fail(errno);
+            }
+            continue;
+        }
+        m_fd = fd;
+        if (::flock(m_fd, LOCK_EX) != 0) {
+            m_tempPath = path;  // removed by the destructor
+            fail(errno);
+        }
+        // Between the open and the lock, another writer's clean-up may have
+        // taken the unlocked file for a leftover and removed it: the name
+        // must still be this file, or the write starts again under a new one.
+        struct stat held;
+        struct stat named;
+        if (::fstat(m_fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            m_tempPath = path;
+            return;
+        }
+        ::close(m_fd);
+        m_fd = -1;
     }
+    fail(EEXIST);
 }
 
 AtomicFile::~AtomicFile() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,29 @@ TEST(FileAccess, ConvertSaysWhenTheTargetIsNoFile) {
         const qvtest::RunResult run = qvtest::runProgram(args, folder.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    }
+}
+
+// Writers in one folder at once: each one's clean-up of leftovers must never
+// take another's fresh temporary file for one (it is unlocked for a moment
+// after it is made), or that writer's rename finds nothing to rename.
+TEST(FileAccess, ConcurrentWritersInOneFolderAllLand) {
+    qvtest::TempFolder folder;
+    const std::string tune = qvtest::makeStereo13(folder);
+    std::vector<std::string> args = {QVOGG_CONVERT_FILE, "-q", "-j", "8", "--both"};
+    for (int i = 0; i < 24; ++i) {
+        const std::string source = folder.file("t" + std::to_string(i) + ".ogg");
+        std::filesystem::copy_file(tune, source);
+        args.push_back(source);
+    }
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const qvtest::RunResult run = qvtest::runProgram(args, folder.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (int i = 0; i < 24; ++i) {
+            std::filesystem::remove(folder.file("t" + std::to_string(i) + ".wav"));
+            std::filesystem::remove(folder.file("Midi-t" + std::to_string(i) + ".wav"));
+        }
     }
 }
 
