@@ -18,8 +18,8 @@ class mdlSetup;
 class SetupProgram {
 public:
     struct Options {
-        // Windows path of the folder that holds qvsetup.ini; "" takes the
-        // folder of the running program.
+        // The folder that holds qvsetup.ini, a Windows or a host path (as
+        // mdlSetup takes it); "" takes the folder of the running program.
         QString installerFolder;
         // Host folder searched first for libqvogg.so; "" takes the folder of
         // the running program.

@@ -26,6 +26,9 @@ constexpr std::array kOptions = {
     OptionRow{"menu", "", "tick the Start menu shortcut box on the finish screen"},
     OptionRow{"no-menu", "", "untick it (removes an existing Start menu shortcut)"},
     OptionRow{"log", "FILE", "append every printed line to FILE too"},
+    OptionRow{"medium", "DIR",
+              "install from the distribution medium in DIR (its qvsetup.ini, game\n"
+              "folder and help file) instead of the folder of this program"},
     OptionRow{"help", "", "show this help and exit"},
     OptionRow{"version", "", "show the version and exit"},
 };
@@ -87,6 +90,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             return wrong(QStringLiteral("--%1 can be given only once").arg(optionName(row)));
         }
     }
+    result.m_medium = parser.value(QStringLiteral("medium"));
+    if (isSet("medium") && result.m_medium.isEmpty()) {
+        return wrong(QStringLiteral("--medium needs a folder"));
+    }
     if (isSet("silent")) {
         result.m_mode = Mode::silent;
     } else if (isSet("text")) {
@@ -122,6 +129,7 @@ QString CommandLine::usageLine() {
     return QStringLiteral(
         "usage: qvsetup [--silent | --text] [--dir PATH] [--[no-]desktop] [--[no-]menu] "
         "[--log FILE]\n"
+        "               [--medium DIR]\n"
         "       qvsetup --help | --version\n");
 }
 
@@ -133,10 +141,10 @@ QString CommandLine::helpText() {
     QString text = usageLine();
     text += QStringLiteral(
         "\n"
-        "Installs the game of the distribution medium that holds this program, as its\n"
-        "setup description qvsetup.ini says. Without options it opens the setup window;\n"
-        "without a display it runs the same wizard in the terminal when standard input\n"
-        "is one, and otherwise says so and ends.\n"
+        "Installs the game of the distribution medium that holds this program (or of\n"
+        "the one --medium names), as its setup description qvsetup.ini says. Without\n"
+        "options it opens the setup window; without a display it runs the same wizard\n"
+        "in the terminal when standard input is one, and otherwise says so and ends.\n"
         "\n"
         "Options:\n");
     for (const OptionRow& row : kOptions) {

@@ -39,6 +39,9 @@ public:
     // Host path of the file that every printed line is appended to; empty
     // when none.
     const QString& log() const { return m_log; }
+    // The medium's folder as given to --medium (a host path, absolute or
+    // relative); empty for the folder of the running program.
+    const QString& medium() const { return m_medium; }
     // What is wrong with the arguments, for Mode::usageError.
     const QString& error() const { return m_error; }
 
@@ -53,5 +56,6 @@ private:
     std::optional<bool> m_desktop;
     std::optional<bool> m_menu;
     QString m_log;
+    QString m_medium;
     QString m_error;
 };

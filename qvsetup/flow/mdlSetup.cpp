@@ -113,6 +113,8 @@ void mdlSetup::Main() {
 
         if (m_installerFolder.isEmpty()) {
             m_installerFolder = clsPath::programFolder();
+        } else if (m_installerFolder.size() < 2 || m_installerFolder[1] != QLatin1Char(':')) {
+            m_installerFolder = clsPath::hostFolder(m_installerFolder);
         }
         m_setupIni = std::make_unique<clsIni>();
         m_setupIni->setFile(

@@ -35,8 +35,9 @@ public:
     // module owns the window it returns.
     using WindowLoader = std::function<std::unique_ptr<SetupWindow>(SetupEvents&)>;
 
-    // installerFolder: the Windows path of the folder that holds the setup
-    // description; "" takes the folder of the running program.
+    // installerFolder: the folder that holds the setup description, as a
+    // Windows path (D:\Setup) or a host path, absolute or relative to the
+    // current folder; "" takes the folder of the running program.
     mdlSetup(WindowLoader loadWindow, std::unique_ptr<MusicConverter> converter,
              QString installerFolder = QString());
     ~mdlSetup() override;

@@ -191,3 +191,8 @@ std::optional<QString> HostPath::toWindows(const QString& hostPath) {
     rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return QString(best->letter) + QLatin1String(":\\") + rest;
 }
+
+QString HostPath::absolute(const QString& hostPath) {
+    return hostPath.startsWith(QLatin1Char('/')) ? hostPath
+                                                 : QDir::current().absoluteFilePath(hostPath);
+}

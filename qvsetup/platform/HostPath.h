@@ -20,4 +20,8 @@ public:
     // is its longest leading match ("C:\" for a drive's root itself). Empty
     // for a relative path or when no drive holds it.
     static std::optional<QString> toWindows(const QString& hostPath);
+
+    // hostPath made absolute against the current folder; an absolute path
+    // unchanged.
+    static QString absolute(const QString& hostPath);
 };

@@ -38,6 +38,16 @@ QString clsPath::programFolder() {
     return *windows;
 }
 
+QString clsPath::hostFolder(const QString& host) {
+    const QString absolute = HostPath::absolute(host);
+    const std::optional<QString> windows = HostPath::toWindows(absolute);
+    if (!windows) {
+        throw HostError(QStringLiteral("GetFullPathName"), QString(), absolute,
+                        QStringLiteral("どのドライブにも含まれないフォルダです"));
+    }
+    return *windows;
+}
+
 QString clsPath::AddPath(const QString& strFile, const QString& strFolder) {
     if ((!strFile.isEmpty() && strFile[0] == QLatin1Char('\\')) ||
         (strFile.size() >= 2 && strFile[1] == QLatin1Char(':'))) {

@@ -27,6 +27,10 @@ public:
     // (GetModuleFileName) when the host cannot tell it or no drive holds it.
     static QString programFolder();
 
+    // A host folder named on the command line (absolute, or relative to the
+    // current folder) as a Windows path. HostError when no drive holds it.
+    static QString hostFolder(const QString& host);
+
 private:
     QString GetFolderPath(int csidl) const;
 

@@ -227,6 +227,7 @@ TEST_F(ConsoleInstall, AnswersItsOptionsWithoutADisplay) {
         {{"--silent", "--text"}, 2, "", "usage: qvsetup"},
         {{"--dir", "C:\\Games"}, 2, "", "--dir needs --silent or --text"},
         {{"--silent", "stray"}, 2, "", "usage: qvsetup"},
+        {{"--silent", "--medium="}, 2, "", "--medium needs a folder"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
@@ -288,6 +289,27 @@ TEST_F(ConsoleInstall, SilentInstallsIntoAHostFolder) {
     EXPECT_TRUE(contains(readFile(record()), "path=Z:\\")) << readFile(record());
     EXPECT_FALSE(fs::exists(desktopShortcut()));
     EXPECT_FALSE(fs::exists(menuShortcut()));
+}
+
+// An installer that is not on the medium (one installed under /usr/bin, say)
+// installs the medium that --medium names, and says where it looked when
+// there is none.
+TEST_F(ConsoleInstall, SilentInstallsTheMediumNamedOnTheCommandLine) {
+    const fs::path bin = m_root / "bin";
+    fs::create_directory(bin);
+    fs::copy_file(QV_QVSETUP, bin / "qvsetup");
+    fs::copy_file(QV_QVOGG_LIBRARY, bin / "libqvogg.so");
+
+    const Ran without = qvsetup(bin, {"--silent"});
+    EXPECT_EQ(without.status, 1) << without.out << without.err;
+    EXPECT_TRUE(contains(without.err, "qvsetup.ini")) << without.err;
+    EXPECT_FALSE(fs::exists(game()));
+
+    const Ran result = qvsetup(bin, {"--silent", "--medium", m_medium.string()});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::is_regular_file(game() / "ruritama"));
+    EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Title.wav"));
+    EXPECT_TRUE(contains(readFile(record()), "version=1.00")) << readFile(record());
 }
 
 // A folder that the install step refuses ends the run with its message:
