@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "WindowsPath.h"
+
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("qvsetup-manifest");
@@ -69,7 +71,10 @@ void InstallManifest::addInstallFolder(const QString& path) {
     }
 }
 
-void InstallManifest::addFolder(const QString& path) { m_folders.insert(path, true); }
+void InstallManifest::addFolder(const QString& path) {
+    // One form for every folder: "C:\Game\" and "C:\Game" are one folder.
+    m_folders.insert(WindowsPath::withoutTrailingSeparator(path), true);
+}
 
 void InstallManifest::addFile(const QString& path, Stamp stamp) { m_files.insert(path, stamp); }
 

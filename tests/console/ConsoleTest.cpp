@@ -51,8 +51,25 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
+// An install manifest without the modification times of its files: those of
+// the music copies are the moments they were made, which two runs differ in.
+std::string withoutTimes(const std::string& manifest) {
+    std::istringstream lines(manifest);
+    std::string result;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("file\t", 0) == 0) {
+            const std::size_t size = line.find('\t', 5);
+            const std::size_t time = line.find('\t', size + 1);
+            line.replace(size + 1, time - size - 1, "*");
+        }
+        result += line + '\n';
+    }
+    return result;
+}
+
 // What a host folder holds, for comparing two installs: for every entry its
-// kind, permission bits and, for files, the contents; for links the target.
+// kind, permission bits and, for files, the contents (an install manifest's
+// without its times); for links the target.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> entries;
     if (!fs::exists(root)) {
@@ -72,7 +89,10 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         } else if (S_ISDIR(st.st_mode)) {
             entry << "folder";
         } else {
-            const std::string bytes = readFile(it->path());
+            std::string bytes = readFile(it->path());
+            if (it->path().filename() == "qvsetup-manifest.txt") {
+                bytes = withoutTimes(bytes);
+            }
             entry << "file " << bytes.size() << ' ' << std::hex << std::hash<std::string>()(bytes);
         }
         entries[name] = entry.str();
