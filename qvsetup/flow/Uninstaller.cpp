@@ -79,7 +79,9 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             result.outside << shortcut;
             continue;
         }
-        const QStringList exported;
+        // What the desktop shows for it goes also when the file is gone.
+        const QStringList exported = m_wsh.ShortcutExports(shortcut);
+        m_wsh.RemoveShortcutExports(shortcut);
         if (m_fso.FileExists(shortcut)) {
             m_fso.DeleteFile(shortcut, true);
             result.removedShortcuts << shortcut;

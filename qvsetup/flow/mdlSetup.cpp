@@ -725,6 +725,8 @@ void mdlSetup::FinishSetup() {
         const bool exists = fso.FileExists(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
+            m_manifest->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
+            m_manifestChanged = true;
         } else if (!m_window->isTicked(box)) {
             if (exists) {
                 fso.DeleteFile(shortcut, true);
@@ -732,10 +734,15 @@ void mdlSetup::FinishSetup() {
             // What the Linux desktop showed for it goes with it, also when
             // the shortcut file was already gone.
             m_wsh->RemoveShortcutExports(shortcut);
+            if (m_manifest->shortcuts().contains(shortcut)) {
+                m_manifest->removeShortcut(shortcut);
+                m_manifestChanged = true;
+            }
         }
     };
     applyShortcut(Control::chkDesktop, m_path->Desktop());
     applyShortcut(Control::chkProgram, m_path->StartMenuPrograms());
+    saveManifest();
 
     if (s.Success) {
         m_recordIni->Puts(Setup::kSection, Setup::kVersion, s.Version);
