@@ -1,6 +1,7 @@
 // qvsetup: the installer. It reads qvsetup.ini beside itself. Without options
 // it opens its window; --silent and --text run the same wizard without one
-// (qvsetup --help). The arguments are parsed before any Qt application
+// (qvsetup --help). With --uninstall it removes the installed game instead.
+// The arguments are parsed before any Qt application
 // exists, so --help, --version and wrong arguments load no platform plugin
 // and need no display.
 #include <QApplication>
@@ -33,6 +34,7 @@ int runConsole(int argc, char** argv, const CommandLine& line, bool unattended) 
     options.desktop = line.desktop();
     options.menu = line.menu();
     options.log = line.log();
+    options.uninstall = line.uninstall();
     return ConsoleWizard(options).run();
 }
 
@@ -72,5 +74,7 @@ int main(int argc, char** argv) {
         return runConsole(argc, argv, line, false);
     }
     QApplication app(argc, argv);
-    return SetupProgram::run(app);
+    SetupProgram::Options options;
+    options.uninstall = line.uninstall();
+    return SetupProgram::run(app, options);
 }

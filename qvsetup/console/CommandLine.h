@@ -39,6 +39,9 @@ public:
     // Host path of the file that every printed line is appended to; empty
     // when none.
     const QString& log() const { return m_log; }
+    // --uninstall: remove the installed game instead of installing it, in
+    // the window, or on the console with --silent or --text.
+    bool uninstall() const { return m_uninstall; }
     // What is wrong with the arguments, for Mode::usageError.
     const QString& error() const { return m_error; }
 
@@ -54,4 +57,5 @@ private:
     std::optional<bool> m_menu;
     QString m_log;
     QString m_error;
+    bool m_uninstall = false;
 };

@@ -138,8 +138,9 @@ bool ConsoleWindow::askYesNo(const QString& text) {
         return true;
     }
     if (m_prompt == nullptr) {
-        m_output.line(QStringLiteral("-> no"), true);
-        return false;
+        m_output.line(m_unattendedAnswer ? QStringLiteral("-> yes") : QStringLiteral("-> no"),
+                      true);
+        return m_unattendedAnswer;
     }
     // No answer (the input ended, or a signal came) leaves nobody to go on
     // with the install: that is a Yes.

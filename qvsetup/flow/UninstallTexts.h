@@ -9,18 +9,18 @@ namespace UninstallTexts {
 // The question; %1 the game's title, %2 its install folder(s), one a line.
 inline const QString kQuestion = QStringLiteral(
     "%1 をアンインストールしますか？\r\n\r\n"
-    "インストール先: \r\n%2\r\n\r\n"
+    "インストール先:\r\n%2\r\n\r\n"
     "インストールしたファイル、フォルダ、ショートカットを削除します。"
     "セーブデータなど、ゲームが作ったり変えたりしたファイルは残します。");
 
 // The summary; %1 the title.
 inline const QString kDone = QStringLiteral("%1 をアンインストールしました。");
-// %1 files, %2 folders, %3 shortcuts and desktop entries.
-inline const QString kRemovedCounts =
-    QStringLiteral("削除したもの: ファイル %1 個、フォルダ %2 個、ショートカット %3 個");
+// %1 files, %2 folders, %3 shortcuts, %4 menu and desktop entries and icons.
+inline const QString kRemovedCounts = QStringLiteral(
+    "削除したもの: ファイル %1 個、フォルダ %2 個、ショートカット %3 個、"
+    "メニューとデスクトップの項目とアイコン %4 個");
 inline const QString kNothingKept = QStringLiteral("残したものはありません。");
-inline const QString kKeptChanged =
-    QStringLiteral("インストール後に変更されたため残したファイル:");
+inline const QString kKeptChanged = QStringLiteral("インストール後に変更されたため残したファイル:");
 inline const QString kKeptOthers =
     QStringLiteral("インストールしたものではないため残したファイル (セーブデータなど):");
 inline const QString kKeptFolders = QStringLiteral("それらを残したフォルダ:");

@@ -69,12 +69,12 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     // The shortcuts first: they would start a game that is going away.
     for (auto it = manifest.shortcuts().cbegin(); it != manifest.shortcuts().cend(); ++it) {
         const QString& shortcut = it.key();
-        const bool placed = std::any_of(
-            places.shortcutFolders.cbegin(), places.shortcutFolders.cend(),
-            [&](const QString& folder) {
-                return isBelow(shortcut, folder) && WindowsPath::names(shortcut).size() ==
-                                                        WindowsPath::names(folder).size() + 1;
-            });
+        const bool placed = std::any_of(places.shortcutFolders.cbegin(),
+                                        places.shortcutFolders.cend(), [&](const QString& folder) {
+                                            return isBelow(shortcut, folder) &&
+                                                   WindowsPath::names(shortcut).size() ==
+                                                       WindowsPath::names(folder).size() + 1;
+                                        });
         if (!placed) {
             result.outside << shortcut;
             continue;
@@ -86,7 +86,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             m_fso.DeleteFile(shortcut, true);
             result.removedShortcuts << shortcut;
         }
-        result.removedShortcuts << exported;
+        result.removedExports << exported;
     }
 
     const auto removeFile = [&](const QString& path, const InstallManifest::Stamp& stamp) {
@@ -147,9 +147,9 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     // What stays, and where: the folders kept that no other kept folder
     // holds, walked for what is in them.
     for (const QString& folder : result.keptFolders) {
-        const bool nested =
-            std::any_of(result.keptFolders.cbegin(), result.keptFolders.cend(),
-                        [&](const QString& other) { return other != folder && isBelow(folder, other); });
+        const bool nested = std::any_of(
+            result.keptFolders.cbegin(), result.keptFolders.cend(),
+            [&](const QString& other) { return other != folder && isBelow(folder, other); });
         if (!nested) {
             listKept(folder, result);
         }
@@ -173,7 +173,8 @@ QString Uninstaller::summary(const QString& title, const Result& result) {
     QString text = UninstallTexts::kDone.arg(title) + kCrLf + kCrLf +
                    UninstallTexts::kRemovedCounts.arg(result.removedFiles.size())
                        .arg(result.removedFolders.size())
-                       .arg(result.removedShortcuts.size());
+                       .arg(result.removedShortcuts.size())
+                       .arg(result.removedExports.size());
     if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
         result.outside.isEmpty()) {
         return text + kCrLf + UninstallTexts::kNothingKept;

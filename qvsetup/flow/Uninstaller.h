@@ -23,17 +23,18 @@ class clsWsh;
 class Uninstaller {
 public:
     struct Places {
-        QString recordFolder;          // holds the record, the manifest, the kept copies
-        QString recordFile;            // the install record
-        QString manifestFile;          // the manifest
-        QStringList shortcutFolders;   // the desktop and the Start menu's programs folder
+        QString recordFolder;         // holds the record, the manifest, the kept copies
+        QString recordFile;           // the install record
+        QString manifestFile;         // the manifest
+        QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
     };
 
     // Windows paths, except exported files, which are host paths.
     struct Result {
         QStringList removedFiles;
         QStringList removedFolders;
-        QStringList removedShortcuts;  // shortcut files and what was exported for them
+        QStringList removedShortcuts;  // shortcut files
+        QStringList removedExports;    // what the Linux desktop was given for them
         QStringList changed;           // listed files kept because they changed
         QStringList others;            // files left in kept folders that no install wrote
         QStringList keptFolders;       // listed folders (and the record folder) still there

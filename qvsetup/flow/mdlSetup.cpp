@@ -9,15 +9,15 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
-#include "WindowsPath.h"
 #include "ProfileKeys.h"
+#include "UninstallTexts.h"
+#include "Uninstaller.h"
+#include "WindowsPath.h"
 #include "clsDlg.h"
 #include "clsFso.h"
 #include "clsIni.h"
 #include "clsPath.h"
 #include "clsSetup.h"
-#include "UninstallTexts.h"
-#include "Uninstaller.h"
 #include "clsWsh.h"
 
 namespace {
@@ -261,8 +261,7 @@ void mdlSetup::FolderCreated(const QString& strPath) {
 }
 
 void mdlSetup::keepUninstaller() {
-    for (const QString& name :
-         {kProgramFile, QString::fromLatin1(kSetupDescriptionFile)}) {
+    for (const QString& name : {kProgramFile, QString::fromLatin1(kSetupDescriptionFile)}) {
         const QString source = clsPath::AddPath(name, m_installerFolder);
         const QString kept = clsPath::AddPath(name, m_recordFolder);
         // Run from the record folder, the installer is its own copy.
@@ -293,9 +292,8 @@ void mdlSetup::Uninstall() {
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
         const QString manifestFile =
             clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder);
-        const std::optional<QByteArray> bytes = m_fso->FolderExists(m_recordFolder)
-                                                    ? m_fso->ReadWholeFile(manifestFile)
-                                                    : std::nullopt;
+        const std::optional<QByteArray> bytes =
+            m_fso->FolderExists(m_recordFolder) ? m_fso->ReadWholeFile(manifestFile) : std::nullopt;
         if (!bytes) {
             // A removal that was killed after its last file leaves the
             // record folder, empty: it goes now.
@@ -742,10 +740,38 @@ void mdlSetup::FinishSetup() {
     };
     applyShortcut(Control::chkDesktop, m_path->Desktop());
     applyShortcut(Control::chkProgram, m_path->StartMenuPrograms());
+    applyUninstallEntry(target);
     saveManifest();
 
     if (s.Success) {
         m_recordIni->Puts(Setup::kSection, Setup::kVersion, s.Version);
+    }
+}
+
+void mdlSetup::applyUninstallEntry(const QString& strIcon) {
+    const QString& shortcut = m_setup->ShortcutFile;
+    if (shortcut.isEmpty()) {
+        return;
+    }
+    // Beside the game's menu entry, under the shortcut's name without its
+    // extension; no shortcut file is written for it.
+    const qsizetype dot = shortcut.lastIndexOf(QLatin1Char('.'));
+    const QString name =
+        dot > shortcut.lastIndexOf(QLatin1Char('\\')) ? shortcut.left(dot) : shortcut;
+    const QString entry =
+        clsPath::AddPath(UninstallTexts::kMenuEntry.arg(name) + QStringLiteral(".desktop"),
+                         m_path->StartMenuPrograms());
+    const QString program = clsPath::AddPath(kProgramFile, m_recordFolder);
+    if (m_window->isTicked(Control::chkProgram) && m_fso->FileExists(program)) {
+        m_wsh->ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
+        m_manifest->addShortcut(entry, m_wsh->ShortcutExports(entry));
+        m_manifestChanged = true;
+    } else {
+        m_wsh->RemoveShortcutExports(entry);
+        if (m_manifest->shortcuts().contains(entry)) {
+            m_manifest->removeShortcut(entry);
+            m_manifestChanged = true;
+        }
     }
 }
 

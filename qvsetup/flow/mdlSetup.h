@@ -106,6 +106,9 @@ private:
     // Keeps the installer and its setup description in the record folder,
     // for removing the game once the medium is gone.
     void keepUninstaller();
+    // With the menu shortcut ticked, the menu's entry "<name> のアンインストール"
+    // that starts the kept installer with --uninstall; else its removal.
+    void applyUninstallEntry(const QString& strIcon);
     // Fills the run state from the setup description.
     void readSetupDescription();
     // Ends the run, naming the key and its value, when a file or folder
