@@ -29,9 +29,10 @@ class ConsoleWindow : public SetupWindow {
 public:
     ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt);
 
-    // The answer of the unattended run to a question: No, the default button,
-    // unless set.
-    void setUnattendedAnswer(bool yes) { m_unattendedAnswer = yes; }
+    // For a removal the questions are the other way round: the unattended
+    // run, whose user asked for it, answers Yes, and the text wizard takes
+    // no answer (the input ended, a signal) as No, which changes nothing.
+    void setRemoving(bool removing) { m_removing = removing; }
 
     // Receiver of the close request; not owned.
     void setEvents(SetupEvents* events) { m_events = events; }
@@ -98,5 +99,5 @@ private:
     QString m_shownScreen;
     bool m_progressPending = false;  // a label change not printed yet
     bool m_closing = false;
-    bool m_unattendedAnswer = false;
+    bool m_removing = false;
 };

@@ -63,8 +63,7 @@ int ConsoleWizard::run() {
         [this, prompt](SetupEvents& events) {
             auto window = std::make_unique<ConsoleWindow>(*m_output, prompt);
             window->setEvents(&events);
-            // Whoever asks for an unattended removal has answered its question.
-            window->setUnattendedAnswer(m_options.uninstall);
+            window->setRemoving(m_options.uninstall);
             m_window = window.get();
             return std::unique_ptr<SetupWindow>(std::move(window));
         },
