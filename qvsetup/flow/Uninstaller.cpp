@@ -135,7 +135,9 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             removeFile(it.key(), it.value());
         }
     }
-    for (const QString& own : {places.recordFile, places.manifestFile}) {
+    // The lock file goes too (its lock held by this run lasts while the file
+    // is open): with the record gone, no installer has anything to guard.
+    for (const QString& own : {places.recordFile, places.lockFile, places.manifestFile}) {
         if (m_fso.FileExists(own)) {
             m_fso.DeleteFile(own, true);
         }

@@ -25,6 +25,7 @@ public:
     struct Places {
         QString recordFolder;         // holds the record, the manifest, the kept copies
         QString recordFile;           // the install record
+        QString lockFile;             // the installers' lock file beside it
         QString manifestFile;         // the manifest
         QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
     };

@@ -9,6 +9,7 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
+#include "InstallLock.h"
 #include "ProfileKeys.h"
 #include "UninstallTexts.h"
 #include "Uninstaller.h"
@@ -311,14 +312,20 @@ void mdlSetup::Uninstall() {
             fail(UninstallTexts::kIncomplete.arg(title, manifestFile));
         }
 
+        // No installer of the same game may write while the removal runs.
+        if (!m_fso->LockFolder(m_recordFolder)) {
+            fail(kAnotherInstaller);
+        }
         if (!m_window->askYesNo(
                 UninstallTexts::kQuestion.arg(title, manifest->installFolders().join(kCrLf)))) {
             m_window->endProgram(kExitCancelled);
         }
-        const Uninstaller::Places places{m_recordFolder,
-                                         m_recordIni->File(),
-                                         manifestFile,
-                                         {m_path->Desktop(), m_path->StartMenuPrograms()}};
+        const Uninstaller::Places places{
+            m_recordFolder,
+            m_recordIni->File(),
+            clsPath::AddPath(QString::fromLatin1(InstallLock::kFileName), m_recordFolder),
+            manifestFile,
+            {m_path->Desktop(), m_path->StartMenuPrograms()}};
         const Uninstaller::Result result = Uninstaller(*m_fso, *m_wsh).remove(*manifest, places);
         m_window->messageBox(Uninstaller::summary(title, result));
         m_window->endProgram(kExitFinished);
