@@ -35,7 +35,11 @@ std::optional<int> SetupProgram::start() {
         },
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
     try {
-        m_module->Main();
+        if (m_options.uninstall) {
+            m_module->Uninstall();
+        } else {
+            m_module->Main();
+        }
     } catch (const ProgramEnded& ended) {
         return ended.status();
     }

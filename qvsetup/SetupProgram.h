@@ -27,6 +27,10 @@ public:
         // Runs when the window has been made, before Main fills it: the place
         // to install a modal seam.
         std::function<void(frmSetup&)> onWindowLoaded;
+        // Removes the installed game (mdlSetup::Uninstall) instead of
+        // running the wizard: its question and summary in message boxes of
+        // the window, which is never shown.
+        bool uninstall = false;
     };
 
     explicit SetupProgram(Options options);
@@ -37,7 +41,8 @@ public:
 
     // Installs the folder picker and runs Main: the window is shown on the
     // welcome or refusal screen. Empty, or the exit status when Main already
-    // ended the program through a seam that returns (a test's).
+    // ended the program through a seam that returns (a test's). With
+    // uninstall, runs Uninstall, which always ends the program.
     std::optional<int> start();
 
     // Valid after start.
@@ -47,7 +52,7 @@ public:
     // The installer as the program runs it: prepares the application
     // (Japanese fonts and translation), starts, then runs the event loop.
     // The exit status.
-    static int run(QApplication& app, Options options = {});
+    static int run(QApplication& app, Options options);
 
 private:
     Options m_options;

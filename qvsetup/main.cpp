@@ -1,8 +1,9 @@
 // qvsetup: the installer. It reads qvsetup.ini beside itself, or in the
 // folder that --medium names. Without options it opens its window; --silent
-// and --text run the same wizard without one (qvsetup --help). The arguments are parsed before any
-// Qt application exists, so --help, --version and wrong arguments load no platform plugin and need
-// no display.
+// and --text run the same wizard without one (qvsetup --help). With
+// --uninstall it removes the installed game instead. The arguments are parsed
+// before any Qt application exists, so --help, --version and wrong arguments
+// load no platform plugin and need no display.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
@@ -35,6 +36,7 @@ int runConsole(int argc, char** argv, const CommandLine& line, bool unattended) 
     options.menu = line.menu();
     options.log = line.log();
     options.installerFolder = line.medium();
+    options.uninstall = line.uninstall();
     return ConsoleWizard(options).run();
 }
 
@@ -76,5 +78,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetupProgram::Options options;
     options.installerFolder = line.medium();
+    options.uninstall = line.uninstall();
     return SetupProgram::run(app, std::move(options));
 }

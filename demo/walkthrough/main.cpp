@@ -5,6 +5,11 @@
 //                                      picture of each into PICTURES, then
 //                                      reports what was installed
 //   demo-walkthrough --report MEDIUM   only reports what was installed
+//   demo-walkthrough --uninstall MEDIUM PICTURES
+//                                      removes the installed game with the
+//                                      installer of MEDIUM, picturing its
+//                                      question and its summary, then
+//                                      reports what is left
 //
 // Exit status of a walk: 0 installed and the game started, 3 the installer
 // refused to install (a patch whose versions do not fit), 1 anything else.
@@ -59,7 +64,8 @@ int guarded(Body body) {
 
 int usage() {
     QTextStream(stderr) << "usage: demo-walkthrough MEDIUM PICTURES\n"
-                           "       demo-walkthrough --report MEDIUM\n";
+                           "       demo-walkthrough --report MEDIUM\n"
+                           "       demo-walkthrough --uninstall MEDIUM PICTURES\n";
     return 2;
 }
 
@@ -142,6 +148,29 @@ int walk(const QString& medium, const QString& pictures) {
     return outcome == WalkThrough::Outcome::installed && reported == 0 ? 0 : 1;
 }
 
+// The removal through the window's message boxes: the question, answered
+// Yes, and the summary, each pictured. 0 when the game was removed.
+int uninstall(const QString& medium, const QString& pictures) {
+    const std::optional<QString> installerFolder = HostPath::toWindows(medium);
+    if (!installerFolder) {
+        QTextStream(stderr) << "demo-walkthrough: no drive of the prefix holds " << medium << '\n';
+        return 1;
+    }
+    WalkSeam seam(pictures, 8);
+    SetupProgram::Options options;
+    options.installerFolder = *installerFolder;
+    options.libraryFolder = medium;
+    options.uninstall = true;
+    options.onWindowLoaded = [&seam](frmSetup& window) { window.setModalSeam(&seam); };
+    SetupProgram program(options);
+    const std::optional<int> ended = program.start();
+    QTextStream out(stdout);
+    out << "walk: the removal ended with status " << ended.value_or(-1) << '\n';
+    out.flush();
+    report(medium);
+    return ended == 0 && seam.pictures().size() == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,16 +179,19 @@ int main(int argc, char** argv) {
         const QString medium = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
         return guarded([&] { return report(medium); });
     }
-    if (argc != 3 || QString::fromLocal8Bit(argv[1]).startsWith('-')) {
+    const bool removal =
+        argc == 4 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--uninstall");
+    const int first = removal ? 2 : 1;
+    if (argc != first + 2 || QString::fromLocal8Bit(argv[first]).startsWith('-')) {
         return usage();
     }
     QApplication app(argc, argv);
     frmSetup::prepareApplication(app);
-    const QString medium = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QString pictures = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    const QString medium = QDir(QString::fromLocal8Bit(argv[first])).absolutePath();
+    const QString pictures = QDir(QString::fromLocal8Bit(argv[first + 1])).absolutePath();
     if (!QDir().mkpath(pictures)) {
         QTextStream(stderr) << "demo-walkthrough: cannot make " << pictures << '\n';
         return 1;
     }
-    return guarded([&] { return walk(medium, pictures); });
+    return guarded([&] { return removal ? uninstall(medium, pictures) : walk(medium, pictures); });
 }

@@ -29,6 +29,9 @@ constexpr std::array kOptions = {
     OptionRow{"medium", "DIR",
               "install from the distribution medium in DIR (its qvsetup.ini, game\n"
               "folder and help file) instead of the folder of this program"},
+    OptionRow{"uninstall", "",
+              "remove the installed game instead: what its installs wrote and\n"
+              "nobody changed since; saves and changed files stay"},
     OptionRow{"help", "", "show this help and exit"},
     OptionRow{"version", "", "show the version and exit"},
 };
@@ -36,6 +39,8 @@ constexpr std::array kOptions = {
 // Options that set what a console front end chooses; they need --silent or
 // --text.
 constexpr std::array kConsoleOnly = {"dir", "desktop", "no-desktop", "menu", "no-menu", "log"};
+// Options of the install's screens, which a removal has not.
+constexpr std::array kInstallOnly = {"dir", "desktop", "no-desktop", "menu", "no-menu"};
 
 QString optionName(const OptionRow& row) { return QString::fromLatin1(row.name); }
 
@@ -94,6 +99,15 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if (isSet("medium") && result.m_medium.isEmpty()) {
         return wrong(QStringLiteral("--medium needs a folder"));
     }
+    result.m_uninstall = isSet("uninstall");
+    if (result.m_uninstall) {
+        for (const char* name : kInstallOnly) {
+            if (isSet(name)) {
+                return wrong(QStringLiteral("--%1 cannot be given with --uninstall")
+                                 .arg(QLatin1String(name)));
+            }
+        }
+    }
     if (isSet("silent")) {
         result.m_mode = Mode::silent;
     } else if (isSet("text")) {
@@ -130,6 +144,7 @@ QString CommandLine::usageLine() {
         "usage: qvsetup [--silent | --text] [--dir PATH] [--[no-]desktop] [--[no-]menu] "
         "[--log FILE]\n"
         "               [--medium DIR]\n"
+        "       qvsetup --uninstall [--silent | --text] [--log FILE]\n"
         "       qvsetup --help | --version\n");
 }
 
@@ -173,6 +188,8 @@ QString CommandLine::helpText() {
         "  3  with --silent or --text: refused by the version rules of a patch (the\n"
         "     shortcut choices and the marker files are still applied, as the refusal\n"
         "     screen's Next does; the window ends with 0 there)\n"
+        "With --uninstall: 0 removed, 1 an error or nothing known to remove (no\n"
+        "install manifest), 2 declined. --silent answers its question Yes.\n"
         "\n"
         "The installation goes into the Wine prefix WINEPREFIX, else ~/.wine when it\n"
         "exists, else ~/.local/share/qvsetup.\n");

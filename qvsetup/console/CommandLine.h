@@ -42,6 +42,9 @@ public:
     // The medium's folder as given to --medium (a host path, absolute or
     // relative); empty for the folder of the running program.
     const QString& medium() const { return m_medium; }
+    // --uninstall: remove the installed game instead of installing it, in
+    // the window, or on the console with --silent or --text.
+    bool uninstall() const { return m_uninstall; }
     // What is wrong with the arguments, for Mode::usageError.
     const QString& error() const { return m_error; }
 
@@ -58,4 +61,5 @@ private:
     QString m_log;
     QString m_medium;
     QString m_error;
+    bool m_uninstall = false;
 };

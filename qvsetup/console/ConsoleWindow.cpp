@@ -138,12 +138,12 @@ bool ConsoleWindow::askYesNo(const QString& text) {
         return true;
     }
     if (m_prompt == nullptr) {
-        m_output.line(QStringLiteral("-> no"), true);
-        return false;
+        m_output.line(m_removing ? QStringLiteral("-> yes") : QStringLiteral("-> no"), true);
+        return m_removing;
     }
     // No answer (the input ended, or a signal came) leaves nobody to go on
     // with the install: that is a Yes.
-    return m_prompt->yesNo(QString(), false).value_or(true);
+    return m_prompt->yesNo(QString(), false).value_or(!m_removing);
 }
 
 void ConsoleWindow::endProgram(int status) {

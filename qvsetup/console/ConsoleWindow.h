@@ -16,9 +16,9 @@ class ConsolePrompt;
 // text.
 //
 // Without a prompt (the unattended run) message boxes are answered with
-// their default button: OK, and No to a question. With one (the text wizard)
-// the user answers them. Either way a question that comes while the window
-// is being closed (closeRequest) is answered Yes: nobody is left to answer.
+// their default button: OK, and No to a question (unless told to answer Yes). With one (the text
+// wizard) the user answers them. Either way a question that comes while the window is being closed
+// (closeRequest) is answered Yes: nobody is left to answer.
 //
 // SIGINT and SIGTERM (StopSignals) are taken up in processEvents, the moment
 // between two files at which the flow lets the window run: they close the
@@ -28,6 +28,11 @@ class ConsolePrompt;
 class ConsoleWindow : public SetupWindow {
 public:
     ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt);
+
+    // For a removal the questions are the other way round: the unattended
+    // run, whose user asked for it, answers Yes, and the text wizard takes
+    // no answer (the input ended, a signal) as No, which changes nothing.
+    void setRemoving(bool removing) { m_removing = removing; }
 
     // Receiver of the close request; not owned.
     void setEvents(SetupEvents* events) { m_events = events; }
@@ -94,4 +99,5 @@ private:
     QString m_shownScreen;
     bool m_progressPending = false;  // a label change not printed yet
     bool m_closing = false;
+    bool m_removing = false;
 };

@@ -63,16 +63,23 @@ int ConsoleWizard::run() {
         [this, prompt](SetupEvents& events) {
             auto window = std::make_unique<ConsoleWindow>(*m_output, prompt);
             window->setEvents(&events);
+            window->setRemoving(m_options.uninstall);
             m_window = window.get();
             return std::unique_ptr<SetupWindow>(std::move(window));
         },
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
 
     try {
+        if (m_options.uninstall) {
+            m_module->Uninstall();
+        }
         m_module->Main();
         walk();
     } catch (const ProgramEnded& ended) {
         m_output->endLine();
+        if (m_options.uninstall) {
+            return ended.status();
+        }
         // Leaving the refusal screen finishes the run as Next does there; the
         // status still tells a script that nothing was installed.
         if (ended.status() == mdlSetup::kExitFinished && !m_module->setup().Success) {

@@ -28,6 +28,9 @@ public:
         // As in SetupProgram: "" takes the running program's folder.
         QString installerFolder;
         QString libraryFolder;
+        // Removes the installed game instead (mdlSetup::Uninstall); the
+        // unattended run answers its question Yes.
+        bool uninstall = false;
     };
 
     explicit ConsoleWizard(Options options);
@@ -38,7 +41,7 @@ public:
 
     // Runs the install to its end; the program's exit status: 0 installed,
     // 1 an error or a refused folder, 2 cancelled, 3 refused by the version
-    // rules.
+    // rules. A removal: 0 removed, 1 an error or no manifest, 2 declined.
     int run();
 
 private:

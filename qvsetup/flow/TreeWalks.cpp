@@ -33,12 +33,15 @@ bool TreeWalks::CopyFileEx(const QString& strPathSrc, const QString& strPathDest
     for (const QString& file : m_fso.GetFolderFiles(source)) {
         const QString target = destination + file.mid(cut);
         m_events.ProgressFile();
-        m_fso.CopyFile(file, target, blnOverWrite);
+        if (m_fso.CopyFile(file, target, blnOverWrite)) {
+            m_events.FileWritten(target);
+        }
     }
     for (const QString& subFolder : m_fso.GetFolderSubFolders(source)) {
         const QString target = destination + subFolder.mid(cut);
         if (!m_fso.FolderExists(target)) {
             m_fso.CreateFolder(target);
+            m_events.FolderCreated(target);
         }
         CopyFileEx(subFolder, target, blnOverWrite);
     }

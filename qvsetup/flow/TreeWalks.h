@@ -17,6 +17,10 @@ public:
         virtual ~Events() = default;
         // Before each file that CopyFileEx copies.
         virtual void ProgressFile() = 0;
+        // After CopyFileEx has written a file, or made a folder, of the
+        // destination: what the install wrote, for its manifest.
+        virtual void FileWritten(const QString& /*strPath*/) {}
+        virtual void FolderCreated(const QString& /*strPath*/) {}
         // For each music source that needs work: source, full copy target,
         // reduced copy target ("" when that copy is not to be made).
         virtual void ConvertMusicFile(const QString& strSource, const QString& strFull,

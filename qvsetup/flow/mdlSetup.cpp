@@ -9,7 +9,11 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
+#include "InstallLock.h"
 #include "ProfileKeys.h"
+#include "UninstallTexts.h"
+#include "Uninstaller.h"
+#include "WindowsPath.h"
 #include "clsDlg.h"
 #include "clsFso.h"
 #include "clsIni.h"
@@ -48,6 +52,13 @@ const QString kAnotherInstaller = QStringLiteral(
     "そのインストーラが終わってから、もう一度実行してください。");
 const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
 const QString kReason = QStringLiteral("理由: ");
+
+// The installer and its setup description, kept in the record folder.
+const QString kProgramFile = QStringLiteral("qvsetup");
+
+// Longest time between two writes of the manifest while the tree is copied:
+// what a killed copy leaves unlisted.
+constexpr qint64 kManifestPauseMs = 1000;
 
 // A version text as a number: decimal digits with at most one point and an
 // optional sign, converted independently of the user's locale ("1.10" is
@@ -96,6 +107,12 @@ void mdlSetup::guarded(const std::function<void()>& body) {
 }
 
 void mdlSetup::fail(const QString& text) {
+    // What was written up to here is listed, so that it can be removed.
+    try {
+        saveManifest();
+    } catch (const std::exception&) {
+        // The failure being reported comes first; the manifest stays as it was.
+    }
     if (!m_window) {
         // A failure before the window exists still needs a window to say so.
         m_window = m_loadWindow(*this);
@@ -107,47 +124,51 @@ void mdlSetup::fail(const QString& text) {
 
 // Start-up, in the order the run relies on: services, window, run state,
 // install record, caption, versions, welcome screen, show.
+void mdlSetup::startUp() {
+    m_path = std::make_unique<clsPath>();
+
+    if (m_installerFolder.isEmpty()) {
+        m_installerFolder = clsPath::programFolder();
+    } else if (m_installerFolder.size() < 2 || m_installerFolder[1] != QLatin1Char(':')) {
+        m_installerFolder = clsPath::hostFolder(m_installerFolder);
+    }
+    m_setupIni = std::make_unique<clsIni>();
+    m_setupIni->setFile(
+        clsPath::AddPath(QString::fromLatin1(kSetupDescriptionFile), m_installerFolder));
+
+    m_dlg = std::make_unique<clsDlg>();
+    m_fso = std::make_unique<clsFso>();
+    m_setup = std::make_unique<clsSetup>(*m_setupIni, *m_path, *m_fso);
+    m_recordIni = std::make_unique<clsIni>();
+    m_wsh = std::make_unique<clsWsh>();
+    m_walks = std::make_unique<TreeWalks>(*m_fso, static_cast<TreeWalks::Events&>(*this));
+
+    m_window = m_loadWindow(*this);
+    m_setup->setWindow(*m_window);
+
+    // Without its setup description the installer knows neither the game
+    // nor a single text to show: it says what is missing instead of
+    // showing an empty window.
+    if (!m_fso->FileExists(m_setupIni->File())) {
+        fail(kSetupDescriptionMissing + m_setupIni->File());
+    }
+
+    readSetupDescription();
+
+    // Every path of the run is built on the game folder's name: without
+    // one (an empty file, one in another encoding, or junk) the record
+    // folder and the install folder would both become "\".
+    if (m_setup->Folder == QStringLiteral("\\")) {
+        fail(kGameFolderMissing + m_setupIni->File());
+    }
+
+    checkDescriptionPaths();
+}
+
 void mdlSetup::Main() {
     guarded([this] {
-        m_path = std::make_unique<clsPath>();
-
-        if (m_installerFolder.isEmpty()) {
-            m_installerFolder = clsPath::programFolder();
-        } else if (m_installerFolder.size() < 2 || m_installerFolder[1] != QLatin1Char(':')) {
-            m_installerFolder = clsPath::hostFolder(m_installerFolder);
-        }
-        m_setupIni = std::make_unique<clsIni>();
-        m_setupIni->setFile(
-            clsPath::AddPath(QString::fromLatin1(kSetupDescriptionFile), m_installerFolder));
-
-        m_dlg = std::make_unique<clsDlg>();
-        m_fso = std::make_unique<clsFso>();
-        m_setup = std::make_unique<clsSetup>(*m_setupIni, *m_path, *m_fso);
-        m_recordIni = std::make_unique<clsIni>();
-        m_wsh = std::make_unique<clsWsh>();
-        m_walks = std::make_unique<TreeWalks>(*m_fso, static_cast<TreeWalks::Events&>(*this));
-
-        m_window = m_loadWindow(*this);
-        m_setup->setWindow(*m_window);
-
-        // Without its setup description the installer knows neither the game
-        // nor a single text to show: it says what is missing instead of
-        // showing an empty window.
-        if (!m_fso->FileExists(m_setupIni->File())) {
-            fail(kSetupDescriptionMissing + m_setupIni->File());
-        }
-
-        readSetupDescription();
+        startUp();
         clsSetup& s = *m_setup;
-
-        // Every path of the run is built on the game folder's name: without
-        // one (an empty file, one in another encoding, or junk) the record
-        // folder and the install folder would both become "\".
-        if (s.Folder == QStringLiteral("\\")) {
-            fail(kGameFolderMissing + m_setupIni->File());
-        }
-
-        checkDescriptionPaths();
 
         s.Success = true;
         s.Step = 0;
@@ -163,6 +184,8 @@ void mdlSetup::Main() {
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
+        m_recordFolder = recordFolder;
+        openManifest();
 
         s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
         if (s.FullPath.isEmpty()) {
@@ -180,6 +203,134 @@ void mdlSetup::Main() {
             ShowStep(0);
         }
         m_window->showWindow();
+    });
+}
+
+void mdlSetup::openManifest() {
+    m_manifest = std::make_unique<InstallManifest>();
+    m_manifestChanged = false;
+    const QString file =
+        clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = m_fso->ReadWholeFile(file);
+    } catch (const HostError&) {
+        // Not readable: what it lists is not known, as if it were not there.
+        m_manifest->setIncomplete(true);
+        return;
+    }
+    if (bytes) {
+        if (std::optional<InstallManifest> read = InstallManifest::parse(*bytes)) {
+            *m_manifest = std::move(*read);
+        } else {
+            m_manifest->setIncomplete(true);
+        }
+    } else if (m_fso->FileExists(m_recordIni->File())) {
+        // An installation made before manifests were kept: this run's own
+        // files are listed, the earlier ones are not known.
+        m_manifest->setIncomplete(true);
+    }
+}
+
+void mdlSetup::saveManifest(bool force) {
+    if (!m_manifest || !m_manifestChanged) {
+        return;
+    }
+    if (!force && m_manifestSaved.isValid() && m_manifestSaved.elapsed() < kManifestPauseMs) {
+        return;
+    }
+    m_fso->WriteWholeFile(
+        clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder),
+        m_manifest->text());
+    m_manifestChanged = false;
+    m_manifestSaved.start();
+}
+
+void mdlSetup::noteWritten(const QString& strPath) {
+    if (const std::optional<FileStamp> stamp = m_fso->GetFileStamp(strPath)) {
+        m_manifest->addFile(strPath, {stamp->size, stamp->modified});
+        m_manifestChanged = true;
+    }
+}
+
+void mdlSetup::FileWritten(const QString& strPath) {
+    noteWritten(strPath);
+    saveManifest(false);
+}
+
+void mdlSetup::FolderCreated(const QString& strPath) {
+    m_manifest->addFolder(strPath);
+    m_manifestChanged = true;
+}
+
+void mdlSetup::keepUninstaller() {
+    for (const QString& name : {kProgramFile, QString::fromLatin1(kSetupDescriptionFile)}) {
+        const QString source = clsPath::AddPath(name, m_installerFolder);
+        const QString kept = clsPath::AddPath(name, m_recordFolder);
+        // Run from the record folder, the installer is its own copy.
+        if (!m_fso->FileExists(source) ||
+            (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
+            continue;
+        }
+        if (m_fso->CopyFile(source, kept, true)) {
+            noteWritten(kept);
+        }
+    }
+}
+
+void mdlSetup::Uninstall() {
+    guarded([this] {
+        startUp();
+        const clsSetup& s = *m_setup;
+        QString title = m_setupIni->Gets(Information::kSection, Information::kTitle);
+        if (title.isEmpty()) {
+            title = WindowsPath::withoutTrailingSeparator(s.Folder);
+        }
+        m_window->setCaption(title + QStringLiteral(" ver.") +
+                             m_setupIni->Gets(Information::kSection, Information::kVersion));
+
+        // Nothing is made here: the record folder is looked at as it is.
+        m_recordFolder = clsPath::AddPath(s.Folder, m_path->MyDocuments());
+        m_recordIni->setFile(
+            clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
+        const QString manifestFile =
+            clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder);
+        const std::optional<QByteArray> bytes =
+            m_fso->FolderExists(m_recordFolder) ? m_fso->ReadWholeFile(manifestFile) : std::nullopt;
+        if (!bytes) {
+            // A removal that was killed after its last file leaves the
+            // record folder, empty: it goes now.
+            if (m_fso->FolderExists(m_recordFolder)) {
+                m_fso->DeleteEmptyFolder(m_recordFolder);
+            }
+            fail(UninstallTexts::kNoManifest.arg(title, manifestFile));
+        }
+        int badLine = 0;
+        const std::optional<InstallManifest> manifest = InstallManifest::parse(*bytes, &badLine);
+        if (!manifest) {
+            fail(UninstallTexts::kUnreadable.arg(title, manifestFile).arg(badLine));
+        }
+        if (manifest->incomplete()) {
+            fail(UninstallTexts::kIncomplete.arg(title, manifestFile));
+        }
+
+        // No installer of the same game may write while the removal runs.
+        if (!m_fso->LockFolder(m_recordFolder)) {
+            fail(kAnotherInstaller);
+        }
+        if (!m_window->askYesNo(
+                UninstallTexts::kQuestion.arg(title, manifest->installFolders().join(kCrLf)))) {
+            m_window->endProgram(kExitCancelled);
+        }
+        const Uninstaller::Places places{
+            m_recordFolder,
+            m_recordIni->File(),
+            clsPath::AddPath(QString::fromLatin1(InstallLock::kFileName), m_recordFolder),
+            manifestFile,
+            {m_path->Desktop(), m_path->StartMenuPrograms()}};
+        const Uninstaller::Result result = Uninstaller(*m_fso, *m_wsh).remove(*manifest, places);
+        m_window->messageBox(Uninstaller::summary(title, result));
+        m_window->endProgram(kExitFinished);
     });
 }
 
@@ -363,9 +514,23 @@ bool mdlSetup::showStep2() {
         return backToFolder(ini.Gets(Error::kSection, Error::kPatch));
     }
 
+    // The folders that creating the install folder makes, for the manifest:
+    // it is written before the record, so that no record of this run is
+    // ever without one.
+    QStringList created;
+    for (QString folder = s.FullPath; !folder.isEmpty() && !fso.FolderExists(folder);
+         folder = fso.GetParentFolderName(folder)) {
+        created << folder;
+    }
     if (!fso.FolderExists(s.FullPath)) {
         fso.CreateFolder(s.FullPath);
     }
+    for (const QString& folder : created) {
+        m_manifest->addFolder(folder);
+    }
+    m_manifest->addInstallFolder(s.FullPath);
+    m_manifestChanged = true;
+    saveManifest();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
     w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
@@ -378,16 +543,21 @@ bool mdlSetup::showStep2() {
     s.FileMax = m_walks->CountFileEx(sourceTree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
     m_walks->CopyFileEx(sourceTree, s.FullPath, s.OverWrite);
+    saveManifest();
 
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
-    if (fso.FileExists(helpSource)) {
-        fso.CopyFile(helpSource, clsPath::AddPath(s.HelpFile, s.FullPath), s.OverWrite);
+    const QString helpTarget = clsPath::AddPath(s.HelpFile, s.FullPath);
+    if (fso.FileExists(helpSource) && fso.CopyFile(helpSource, helpTarget, s.OverWrite)) {
+        noteWritten(helpTarget);
     }
+    keepUninstaller();
+    saveManifest();
 
     w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kDecode));
     w.setText(Control::txtMessage, ini.GetText(Text::kDecode));
     convertMusic(
         clsPath::AddPath(ini.Gets(Information::kSection, Information::kMusic), s.FullPath));
+    saveManifest();
     reportUnconverted();
 
     showFinishScreen();
@@ -468,6 +638,11 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
         written = m_fso->FileExists(strReduced) && written;
     }
     oggToWavQv(strSource, 5);
+    for (const QString& copy : {strFull, strReduced}) {
+        if (!copy.isEmpty() && m_fso->FileExists(copy)) {
+            noteWritten(copy);
+        }
+    }
     // The library writes each copy whole or not at all; a copy that is not
     // there now could not be written.
     if (!written) {
@@ -496,6 +671,7 @@ void mdlSetup::cmdCancel_Click() {
     guarded([this] {
         const QString question = clsIni::CrLf(m_setupIni->Gets(Else::kSection, Else::kCancel));
         if (m_window->askYesNo(question)) {
+            saveManifest();
             m_window->endProgram(kExitCancelled);
         }
     });
@@ -556,6 +732,8 @@ void mdlSetup::FinishSetup() {
         const bool exists = fso.FileExists(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
+            m_manifest->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
+            m_manifestChanged = true;
         } else if (!m_window->isTicked(box)) {
             if (exists) {
                 fso.DeleteFile(shortcut, true);
@@ -563,13 +741,46 @@ void mdlSetup::FinishSetup() {
             // What the Linux desktop showed for it goes with it, also when
             // the shortcut file was already gone.
             m_wsh->RemoveShortcutExports(shortcut);
+            if (m_manifest->shortcuts().contains(shortcut)) {
+                m_manifest->removeShortcut(shortcut);
+                m_manifestChanged = true;
+            }
         }
     };
     applyShortcut(Control::chkDesktop, m_path->Desktop());
     applyShortcut(Control::chkProgram, m_path->StartMenuPrograms());
+    applyUninstallEntry(target);
+    saveManifest();
 
     if (s.Success) {
         m_recordIni->Puts(Setup::kSection, Setup::kVersion, s.Version);
+    }
+}
+
+void mdlSetup::applyUninstallEntry(const QString& strIcon) {
+    const QString& shortcut = m_setup->ShortcutFile;
+    if (shortcut.isEmpty()) {
+        return;
+    }
+    // Beside the game's menu entry, under the shortcut's name without its
+    // extension; no shortcut file is written for it.
+    const qsizetype dot = shortcut.lastIndexOf(QLatin1Char('.'));
+    const QString name =
+        dot > shortcut.lastIndexOf(QLatin1Char('\\')) ? shortcut.left(dot) : shortcut;
+    const QString entry =
+        clsPath::AddPath(UninstallTexts::kMenuEntry.arg(name) + QStringLiteral(".desktop"),
+                         m_path->StartMenuPrograms());
+    const QString program = clsPath::AddPath(kProgramFile, m_recordFolder);
+    if (m_window->isTicked(Control::chkProgram) && m_fso->FileExists(program)) {
+        m_wsh->ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
+        m_manifest->addShortcut(entry, m_wsh->ShortcutExports(entry));
+        m_manifestChanged = true;
+    } else {
+        m_wsh->RemoveShortcutExports(entry);
+        if (m_manifest->shortcuts().contains(entry)) {
+            m_manifest->removeShortcut(entry);
+            m_manifestChanged = true;
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "InstallManifest.h"
 #include "MusicConverter.h"
 #include "SetupWindow.h"
 #include "TreeWalks.h"
@@ -49,6 +51,14 @@ public:
     // builds the welcome or refusal screen, shows the window and returns.
     void Main();
 
+    // The removal of the game instead of its install: after start-up's
+    // services and setup description, asks whether to remove the game, then
+    // removes what its install manifest lists (Uninstaller), says what was
+    // removed and kept, and ends the program: kExitFinished removed,
+    // kExitCancelled declined, kExitError when there is no manifest or a
+    // removal failed. The window is never shown; only its message boxes.
+    void Uninstall();
+
     // Lays the window out for wizard step 0, 1 or 2 and advances Step.
     void ShowStep(int16_t step);
 
@@ -82,6 +92,24 @@ private:
     void guarded(const std::function<void()>& body);
     [[noreturn]] void fail(const QString& text);
 
+    // Creates the services and the window, checks the setup description and
+    // fills the run state from it: the start of Main and of Uninstall.
+    void startUp();
+    // Loads the install manifest of the record folder, or starts one.
+    void openManifest();
+    // Writes the manifest when it changed; at most once a kManifestPause
+    // while files are being copied (force writes it at once).
+    void saveManifest(bool force = true);
+    // Lists a file that the install has just written, with its stamp now.
+    void noteWritten(const QString& strPath);
+    void FileWritten(const QString& strPath) override;
+    void FolderCreated(const QString& strPath) override;
+    // Keeps the installer and its setup description in the record folder,
+    // for removing the game once the medium is gone.
+    void keepUninstaller();
+    // With the menu shortcut ticked, the menu's entry "<name> のアンインストール"
+    // that starts the kept installer with --uninstall; else its removal.
+    void applyUninstallEntry(const QString& strIcon);
     // Fills the run state from the setup description.
     void readSetupDescription();
     // Ends the run, naming the key and its value, when a file or folder
@@ -116,6 +144,11 @@ private:
     std::unique_ptr<clsIni> m_recordIni;
     std::unique_ptr<clsWsh> m_wsh;
     std::unique_ptr<SetupWindow> m_window;
+
+    QString m_recordFolder;
+    std::unique_ptr<InstallManifest> m_manifest;
+    bool m_manifestChanged = false;
+    QElapsedTimer m_manifestSaved;
 
     // Sources of the music pass that could not be converted, as Windows paths.
     QStringList m_unconverted;

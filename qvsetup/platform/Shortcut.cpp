@@ -147,6 +147,27 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     }
 }
 
+void Shortcut::exportEntry(const QString& windowsPath, const QString& program,
+                           const QStringList& arguments, const QString& iconSource) {
+    const ShortcutExport exports(windowsPath);
+    if (!exports.exportsEntries()) {
+        return;
+    }
+    const QString hostProgram = hostTargetOf(windowsPath, program);
+    DesktopEntry::Fields fields;
+    fields.name = exports.name();
+    // The program works in a prefix: it gets the one of the run that
+    // exported the entry, whatever the desktop's environment holds.
+    fields.command = QStringList{QStringLiteral("env"),
+                                 QStringLiteral("WINEPREFIX=") + WinePrefix::current().root()} +
+                     HostShell::programCommand(hostProgram) + arguments;
+    fields.folder = QFileInfo(hostProgram).path();
+    const std::optional<QString> hostIcon = HostPath::toHost(iconSource);
+    fields.icon = ProgramIcon::install(hostIcon.value_or(hostProgram), 0, exports.iconId(),
+                                       kOperation, windowsPath);
+    exports.write(fields);
+}
+
 QStringList Shortcut::exportedFiles(const QString& windowsPath) {
     return ShortcutExport(windowsPath).files();
 }

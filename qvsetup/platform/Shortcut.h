@@ -20,6 +20,14 @@ public:
     static void write(const QString& windowsPath, const QString& target,
                       const QString& iconLocation);
 
+    // Exports only what a Linux desktop shows for a shortcut at windowsPath
+    // (which is not written): an entry that runs the host program with the
+    // arguments and WINEPREFIX set to the prefix, in the program's folder, with the icon of
+    // iconSource (a Windows path; its first icon). Nothing for a place whose shortcuts are not
+    // exported. Raises HostError ("CreateShortcut").
+    static void exportEntry(const QString& windowsPath, const QString& program,
+                            const QStringList& arguments, const QString& iconSource);
+
     // The host paths of what was exported for the shortcut at windowsPath
     // and is there now: menu and desktop entries, menu file, icon images.
     static QStringList exportedFiles(const QString& windowsPath);

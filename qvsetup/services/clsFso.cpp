@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "EmptyFolder.h"
 #include "HostError.h"
 #include "HostFiles.h"
 #include "InstallLock.h"
+#include "WholeFile.h"
 #include "WindowsPath.h"
 #include "clsPath.h"
 
@@ -167,4 +169,20 @@ QStringList clsFso::GetFolderSubFolders(const QString& strFolder) const {
 
 QString clsFso::hostPathOf(const QString& operation, const QString& strPath) const {
     return HostFiles::hostPathOf(operation, strPath);
+}
+
+std::optional<FileStamp> clsFso::GetFileStamp(const QString& strPath) const {
+    return FileStamp::of(strPath);
+}
+
+std::optional<QByteArray> clsFso::ReadWholeFile(const QString& strPath) const {
+    return WholeFile::read(strPath);
+}
+
+void clsFso::WriteWholeFile(const QString& strPath, const QByteArray& bytes) const {
+    WholeFile::write(strPath, bytes);
+}
+
+bool clsFso::DeleteEmptyFolder(const QString& strPath) const {
+    return EmptyFolder::remove(strPath);
 }

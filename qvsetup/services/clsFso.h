@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include "FileStamp.h"
 
 class InstallLock;
 
@@ -63,6 +66,20 @@ public:
     // paths; HostError under the operation's name when the path has no
     // existing drive.
     QString hostPathOf(const QString& operation, const QString& strPath) const;
+
+    // The installer's own bookkeeping (the install manifest and the removal
+    // of what it lists), beyond what the Windows service offers.
+    //
+    // The size and modification time of a file; empty when it is no file.
+    std::optional<FileStamp> GetFileStamp(const QString& strPath) const;
+    // A small file's bytes; empty when there is none. HostError when it
+    // cannot be read.
+    std::optional<QByteArray> ReadWholeFile(const QString& strPath) const;
+    // Replaces the file atomically with the bytes, flushed to the disk.
+    void WriteWholeFile(const QString& strPath, const QByteArray& bytes) const;
+    // Removes the folder when it is empty; false when something is left in
+    // it. True when it is not there.
+    bool DeleteEmptyFolder(const QString& strPath) const;
 
 private:
     std::unique_ptr<InstallLock> m_lock;

@@ -25,3 +25,8 @@ QStringList clsWsh::ShortcutExports(const QString& strPath) const {
 void clsWsh::RemoveShortcutExports(const QString& strPath) const {
     Shortcut::removeExports(strPath);
 }
+
+void clsWsh::ExportMenuEntry(const QString& strPath, const QString& strProgram,
+                             const QStringList& arguments, const QString& strIcon) const {
+    Shortcut::exportEntry(strPath, strProgram, arguments, strIcon);
+}

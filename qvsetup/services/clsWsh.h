@@ -23,6 +23,12 @@ public:
     // the shortcut file itself stays. Removal raises HostError when a file
     // cannot be removed.
     QStringList ShortcutExports(const QString& strPath) const;
+    // Gives the Linux desktop a menu entry as for a shortcut strPath in the
+    // Start menu, without the shortcut file: it starts strProgram with the
+    // arguments and shows strIcon's first icon. Raises HostError when it
+    // cannot be written.
+    void ExportMenuEntry(const QString& strPath, const QString& strProgram,
+                         const QStringList& arguments, const QString& strIcon) const;
     void RemoveShortcutExports(const QString& strPath) const;
 
     // Starts the program at the full path strPath, with no arguments and no

@@ -14,23 +14,26 @@ QString displayLines(const QString& text) {
     return lines;
 }
 
-bool ModalSeam::ask(QWidget* owner, Kind kind, const QString& title, const QString& text) {
-    QMessageBox box(owner);
+void ModalSeam::prepare(QMessageBox& box, Kind kind, const QString& title, const QString& text) {
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(displayLines(text));
     if (kind == Kind::ok) {
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return true;
+        return;
     }
     box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+}
+
+bool ModalSeam::ask(QWidget* owner, Kind kind, const QString& title, const QString& text) {
+    QMessageBox box(owner);
+    prepare(box, kind, title, text);
     box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Yes);
+    return kind == Kind::ok || box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 void ModalSeam::endProgram(int status) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // How frmSetup shows its modal message boxes and ends the program. This class
@@ -27,6 +28,10 @@ public:
     // flushed, then the process ends without running exit handlers, static
     // destructors or any further event handler. Never returns.
     [[noreturn]] virtual void endProgram(int status);
+
+    // Gives a message box the title, text, icon and buttons that ask shows,
+    // for a stand-in that shows (or pictures) the box itself.
+    static void prepare(QMessageBox& box, Kind kind, const QString& title, const QString& text);
 };
 
 // The text as the toolkit shows it: CR LF, and a lone CR, become line feeds.

@@ -58,18 +58,21 @@ protected:
     // The walk-through on a medium. The demo game that the Game button
     // starts saves a picture of its window and ends, as in the run command;
     // left running, it would hold the output open.
-    Walk walk(const fs::path& medium, const fs::path& pictures) const {
-        return walkIn(m_prefix, medium, pictures);
+    Walk walk(const fs::path& medium, const fs::path& pictures,
+              const std::string& mode = std::string()) const {
+        return walkIn(m_prefix, medium, pictures, mode);
     }
-    Walk walkIn(const fs::path& prefix, const fs::path& medium, const fs::path& pictures) const {
+    Walk walkIn(const fs::path& prefix, const fs::path& medium, const fs::path& pictures,
+                const std::string& mode = std::string()) const {
         // A home of the test's own: the menu entries, desktop entries and
         // icons of the install go there, never into the user's own.
         const fs::path home = m_root / "home";
-        const std::string command =
-            "HOME='" + home.string() + "' XDG_DATA_HOME='" + (home / ".local/share").string() +
-            "' XDG_CONFIG_HOME='" + (home / ".config").string() + "' WINEPREFIX='" +
-            prefix.string() + "' QV_DEMO_SNAPSHOT='" + (pictures / "6-game.png").string() +
-            "' '" QV_WALKTHROUGH "' '" + medium.string() + "' '" + pictures.string() + "'";
+        const std::string command = "HOME='" + home.string() + "' XDG_DATA_HOME='" +
+                                    (home / ".local/share").string() + "' XDG_CONFIG_HOME='" +
+                                    (home / ".config").string() + "' WINEPREFIX='" +
+                                    prefix.string() + "' QV_DEMO_SNAPSHOT='" +
+                                    (pictures / "6-game.png").string() + "' '" QV_WALKTHROUGH "' " +
+                                    mode + " '" + medium.string() + "' '" + pictures.string() + "'";
         return qvtest::runCommand(command);
     }
 
@@ -167,6 +170,23 @@ TEST_F(DemoWalkThrough, ReportsAHostFailureAsTheInstallerDoes) {
     EXPECT_NE(run.output.find("walk: the host failed:"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Wine の環境を作成できませんでした。"), std::string::npos)
         << run.output;
+}
+
+// The removal of the walked install through the window's message boxes: the
+// question and the summary pictured, and nothing of the game left.
+TEST_F(DemoWalkThrough, PicturesTheRemovalOfTheGame) {
+    ASSERT_EQ(walk(m_medium, m_root / "pictures-install").status, 0);
+    const fs::path pictures = m_root / "pictures-removal";
+    const Walk removal = walk(m_medium, pictures, "--uninstall");
+    ASSERT_EQ(removal.status, 0) << removal.output;
+    EXPECT_GT(fs::file_size(pictures / "8-uninstall-question.png"), 1000u);
+    EXPECT_GT(fs::file_size(pictures / "9-uninstall-summary.png"), 1000u);
+    EXPECT_NE(removal.output.find("残したものはありません"), std::string::npos) << removal.output;
+    EXPECT_FALSE(fs::exists(m_prefix / "drive_c/Program Files/Ruritama"));
+    EXPECT_FALSE(fs::exists(m_users / "Documents/Ruritama"));
+    EXPECT_FALSE(fs::exists(m_programs / "瑠璃玉の迷宮.desktop"));
+    EXPECT_FALSE(
+        fs::exists(m_root / "home/.local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop"));
 }
 
 }  // namespace

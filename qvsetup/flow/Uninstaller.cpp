@@ -1,0 +1,189 @@
+#include "Uninstaller.h"
+
+#include <algorithm>
+
+#include "UninstallTexts.h"
+#include "WindowsPath.h"
+#include "clsFso.h"
+#include "clsWsh.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Lists longer than this are cut in the summary, with the number left out.
+constexpr qsizetype kShownPerList = 12;
+
+bool hasDotName(const QStringList& names) {
+    return std::any_of(names.cbegin(), names.cend(), [](const QString& name) {
+        return name == QLatin1String(".") || name == QLatin1String("..");
+    });
+}
+
+void appendList(QString& text, const QString& heading, const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    text += kCrLf + heading;
+    for (qsizetype i = 0; i < paths.size() && i < kShownPerList; ++i) {
+        text += kCrLf + QStringLiteral("  ") + paths[i];
+    }
+    if (paths.size() > kShownPerList) {
+        text += kCrLf + UninstallTexts::kMore.arg(paths.size() - kShownPerList);
+    }
+}
+
+}  // namespace
+
+Uninstaller::Uninstaller(const clsFso& fso, const clsWsh& wsh) : m_fso(fso), m_wsh(wsh) {}
+
+bool Uninstaller::isBelow(const QString& path, const QString& folder) {
+    const QChar drive = WindowsPath::driveLetter(path);
+    const QChar folderDrive = WindowsPath::driveLetter(folder);
+    if (drive.isNull() || folderDrive.isNull() || drive.toUpper() != folderDrive.toUpper()) {
+        return false;
+    }
+    const QStringList names = WindowsPath::names(path);
+    const QStringList folderNames = WindowsPath::names(folder);
+    if (hasDotName(names) || hasDotName(folderNames) || names.size() < folderNames.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < folderNames.size(); ++i) {
+        if (names[i].compare(folderNames[i], Qt::CaseInsensitive) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
+                                        const Places& places) const {
+    Result result;
+    const auto inPlaces = [&](const QString& path) {
+        const QStringList& roots = manifest.installFolders();
+        return isBelow(path, places.recordFolder) ||
+               std::any_of(roots.cbegin(), roots.cend(),
+                           [&](const QString& root) { return isBelow(path, root); });
+    };
+
+    // The shortcuts first: they would start a game that is going away.
+    for (auto it = manifest.shortcuts().cbegin(); it != manifest.shortcuts().cend(); ++it) {
+        const QString& shortcut = it.key();
+        const bool placed = std::any_of(places.shortcutFolders.cbegin(),
+                                        places.shortcutFolders.cend(), [&](const QString& folder) {
+                                            return isBelow(shortcut, folder) &&
+                                                   WindowsPath::names(shortcut).size() ==
+                                                       WindowsPath::names(folder).size() + 1;
+                                        });
+        if (!placed) {
+            result.outside << shortcut;
+            continue;
+        }
+        // What the desktop shows for it goes also when the file is gone.
+        const QStringList exported = m_wsh.ShortcutExports(shortcut);
+        m_wsh.RemoveShortcutExports(shortcut);
+        if (m_fso.FileExists(shortcut)) {
+            m_fso.DeleteFile(shortcut, true);
+            result.removedShortcuts << shortcut;
+        }
+        result.removedExports << exported;
+    }
+
+    const auto removeFile = [&](const QString& path, const InstallManifest::Stamp& stamp) {
+        if (!inPlaces(path)) {
+            result.outside << path;
+            return;
+        }
+        const std::optional<FileStamp> now = m_fso.GetFileStamp(path);
+        if (!now) {
+            return;  // gone already: an earlier run, or the player, removed it
+        }
+        if (now->size != stamp.size || now->modified != stamp.modified) {
+            result.changed << path;
+            return;
+        }
+        m_fso.DeleteFile(path, true);  // read-only ones too: the install made them so
+        result.removedFiles << path;
+    };
+    // The copies kept in the record folder go last, with the record: until
+    // then a run that was killed can be started again from there.
+    const auto& files = manifest.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!isBelow(it.key(), places.recordFolder)) {
+            removeFile(it.key(), it.value());
+        }
+    }
+
+    QStringList folders = manifest.folders();
+    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return WindowsPath::names(a).size() > WindowsPath::names(b).size();
+    });
+    for (const QString& folder : folders) {
+        if (!inPlaces(folder)) {
+            result.outside << folder;
+        } else if (m_fso.FolderExists(folder)) {
+            if (m_fso.DeleteEmptyFolder(folder)) {
+                result.removedFolders << folder;
+            } else {
+                result.keptFolders << folder;
+            }
+        }
+    }
+
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (isBelow(it.key(), places.recordFolder)) {
+            removeFile(it.key(), it.value());
+        }
+    }
+    // The lock file goes too (its lock held by this run lasts while the file
+    // is open): with the record gone, no installer has anything to guard.
+    for (const QString& own : {places.recordFile, places.lockFile, places.manifestFile}) {
+        if (m_fso.FileExists(own)) {
+            m_fso.DeleteFile(own, true);
+        }
+    }
+    if (m_fso.FolderExists(places.recordFolder) && !m_fso.DeleteEmptyFolder(places.recordFolder)) {
+        result.keptFolders << places.recordFolder;
+    }
+
+    // What stays, and where: the folders kept that no other kept folder
+    // holds, walked for what is in them.
+    for (const QString& folder : result.keptFolders) {
+        const bool nested = std::any_of(
+            result.keptFolders.cbegin(), result.keptFolders.cend(),
+            [&](const QString& other) { return other != folder && isBelow(folder, other); });
+        if (!nested) {
+            listKept(folder, result);
+        }
+    }
+    result.others.sort(Qt::CaseInsensitive);
+    return result;
+}
+
+void Uninstaller::listKept(const QString& folder, Result& result) const {
+    for (const QString& file : m_fso.GetFolderFiles(folder)) {
+        if (!result.changed.contains(file, Qt::CaseInsensitive)) {
+            result.others << file;
+        }
+    }
+    for (const QString& subFolder : m_fso.GetFolderSubFolders(folder)) {
+        listKept(subFolder, result);
+    }
+}
+
+QString Uninstaller::summary(const QString& title, const Result& result) {
+    QString text = UninstallTexts::kDone.arg(title) + kCrLf + kCrLf +
+                   UninstallTexts::kRemovedCounts.arg(result.removedFiles.size())
+                       .arg(result.removedFolders.size())
+                       .arg(result.removedShortcuts.size())
+                       .arg(result.removedExports.size());
+    if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
+        result.outside.isEmpty()) {
+        return text + kCrLf + UninstallTexts::kNothingKept;
+    }
+    appendList(text, UninstallTexts::kKeptChanged, result.changed);
+    appendList(text, UninstallTexts::kKeptOthers, result.others);
+    appendList(text, UninstallTexts::kKeptFolders, result.keptFolders);
+    appendList(text, UninstallTexts::kKeptOutside, result.outside);
+    return text;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "InstallManifest.h"
+
+class clsFso;
+class clsWsh;
+
+// Removes what an install manifest lists, and only that: every listed file
+// that is as the install left it (its size and modification time; read-only
+// ones too), the shortcuts with what the Linux desktop was given for them,
+// the listed folders that end up empty, deepest first, and last the install
+// record and the manifest itself. A file that changed since, and every file
+// that no install wrote (save games, settings the game made), stays, and so
+// do the folders that hold them.
+//
+// Nothing is touched outside the places of the install: files and folders
+// only below a listed install folder or in the record folder, shortcuts only
+// directly in one of the shortcut folders. Each step can be done again: a
+// removal that was killed part-way, run again, ends where a whole one ends.
+class Uninstaller {
+public:
+    struct Places {
+        QString recordFolder;         // holds the record, the manifest, the kept copies
+        QString recordFile;           // the install record
+        QString lockFile;             // the installers' lock file beside it
+        QString manifestFile;         // the manifest
+        QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
+    };
+
+    // Windows paths, except exported files, which are host paths.
+    struct Result {
+        QStringList removedFiles;
+        QStringList removedFolders;
+        QStringList removedShortcuts;  // shortcut files
+        QStringList removedExports;    // what the Linux desktop was given for them
+        QStringList changed;           // listed files kept because they changed
+        QStringList others;            // files left in kept folders that no install wrote
+        QStringList keptFolders;       // listed folders (and the record folder) still there
+        QStringList outside;           // listed paths outside the install's places
+    };
+
+    // Both outlive the object.
+    Uninstaller(const clsFso& fso, const clsWsh& wsh);
+
+    // Raises HostError when something that is to go cannot be removed;
+    // what was removed before stays removed, and a new run goes on.
+    Result remove(const InstallManifest& manifest, const Places& places) const;
+
+    // The summary shown at the end: what was removed, what was kept and where.
+    static QString summary(const QString& title, const Result& result);
+
+    // True when path is folder or lies below it: both Windows paths, the
+    // names compared without regard to case. A path with a "." or ".." name
+    // is below nothing.
+    static bool isBelow(const QString& path, const QString& folder);
+
+private:
+    void listKept(const QString& folder, Result& result) const;
+
+    const clsFso& m_fso;
+    const clsWsh& m_wsh;
+};

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace consoletest;
+
+// The demo installed with both shortcuts, removed again by the installer
+// with --uninstall.
+class Uninstall : public ConsoleInstall {
+protected:
+    fs::path world() const { return m_root / "world"; }
+    fs::path recordFolder() const { return record().parent_path(); }
+
+    void install(const fs::path& medium) {
+        const Ran installed = qvsetup(medium, {"--silent", "--desktop", "--menu"});
+        ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    }
+
+    // What the game does when played: a save in a folder of its own, and a
+    // settings file that the install wrote, changed.
+    void play() const {
+        fs::create_directories(game() / "save/slots");
+        std::ofstream(game() / "save/slots/save1.dat") << "level 3";
+        std::ofstream(game() / "system/settings.txt", std::ios::app) << "volume=2\n";
+    }
+
+    // The world as it must be after removing a played game: as before the
+    // install, with the save, the changed file and the folders that hold them.
+    std::map<std::string, std::string> afterPlayedRemoval(
+        std::map<std::string, std::string> before) const {
+        const auto now = snapshot(world());
+        for (const char* kept :
+             {"prefix/drive_c/Program Files/Ruritama", "prefix/drive_c/Program Files/Ruritama/save",
+              "prefix/drive_c/Program Files/Ruritama/save/slots",
+              "prefix/drive_c/Program Files/Ruritama/save/slots/save1.dat",
+              "prefix/drive_c/Program Files/Ruritama/system",
+              "prefix/drive_c/Program Files/Ruritama/system/settings.txt"}) {
+            before[kept] = now.at(kept);
+        }
+        return before;
+    }
+
+    // The world without what the Linux desktop's menus share between every
+    // entry made the way Wine makes them (the submenus' directory files, the
+    // applications' cache) and the empty folders of those places: they stay,
+    // as Wine leaves them.
+    std::map<std::string, std::string> withoutSharedMenuFiles() const {
+        auto entries = snapshot(world());
+        std::erase_if(entries, [](const auto& entry) {
+            const std::string& name = entry.first;
+            return name.rfind("home/", 0) == 0 &&
+                   (entry.second.find("folder") != std::string::npos ||
+                    name.ends_with(".directory") || name.ends_with("/mimeinfo.cache"));
+        });
+        return entries;
+    }
+};
+
+TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
+    const auto before = snapshot(world());
+    install(m_medium);
+    const std::string manifest = readFile(recordFolder() / "qvsetup-manifest.txt");
+    ASSERT_TRUE(contains(manifest, "\nexport\t")) << manifest;
+    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup"));
+    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup.ini"));
+    const fs::path uninstallEntry =
+        home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";
+    ASSERT_TRUE(fs::exists(uninstallEntry));
+    EXPECT_TRUE(contains(readFile(uninstallEntry),
+                         (recordFolder() / "qvsetup").string() + " --uninstall\n"))
+        << readFile(uninstallEntry);
+    play();
+
+    // The kept installer does the removal, as the menu entry starts it.
+    const Ran removed = qvsetup(recordFolder(), {"--silent", "--uninstall"});
+    ASSERT_TRUE(removed.exited) << "signal " << removed.status;
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(contains(removed.err, "瑠璃玉の迷宮 をアンインストールしますか？")) << removed.err;
+    EXPECT_TRUE(contains(removed.err, "C:\\Program Files\\Ruritama\\system\\settings.txt"))
+        << removed.err;
+    EXPECT_TRUE(contains(removed.err, "C:\\Program Files\\Ruritama\\save\\slots\\save1.dat"))
+        << removed.err;
+    EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+
+    // Nothing is left to remove: the run says so and touches nothing.
+    const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(again.status, 1) << again.out << again.err;
+    EXPECT_TRUE(contains(again.err, "アンインストール情報が見つかりません")) << again.err;
+    EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+}
+
+TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
+    const auto before = snapshot(world());
+    install(m_medium);
+    const fs::path patch = patchMedium("1.10");
+    std::ofstream(patch / "Ruritama/data/patch.dat") << "new in 1.10";
+    fs::permissions(patch / "Ruritama/data/tiles.dat", fs::perms::owner_write,
+                    fs::perm_options::add);
+    std::ofstream(patch / "Ruritama/data/tiles.dat", std::ios::trunc) << "tiles of 1.10";
+    const Ran patched = qvsetup(patch, {"--silent"});
+    ASSERT_EQ(patched.status, 0) << patched.out << patched.err;
+    ASSERT_TRUE(fs::exists(game() / "data/patch.dat"));
+
+    const Ran removed = qvsetup(patch, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(contains(removed.err, "残したものはありません")) << removed.err;
+    EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
+}
+
+TEST_F(Uninstall, DecliningChangesNothing) {
+    install(m_medium);
+    play();
+    const auto installed = snapshot(world());
+    // The text wizard's question with no answer on its input: No.
+    const Ran declined = qvsetup(m_medium, {"--text", "--uninstall"});
+    EXPECT_EQ(declined.status, 2) << declined.out << declined.err;
+    EXPECT_TRUE(contains(declined.out, "アンインストールしますか")) << declined.out;
+    EXPECT_EQ(differences(installed, snapshot(world())), "");
+}
+
+TEST_F(Uninstall, RefusesWithoutAManifest) {
+    install(m_medium);
+    fs::remove(recordFolder() / "qvsetup-manifest.txt");
+    const auto installed = snapshot(world());
+    const Ran refused = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, "何も削除しません")) << refused.err;
+    EXPECT_EQ(differences(installed, snapshot(world())), "");
+}
+
+// A removal killed at one moment after another, then run again, ends where
+// a removal that was let be ends.
+TEST_F(Uninstall, ARerunAfterAKillEndsTheSame) {
+    install(m_medium);
+    play();
+    // Copies that keep the files' times, which the removal goes by.
+    const fs::path pristine = m_root / "pristine";
+    ASSERT_EQ(run({"/bin/cp", "-a", world().string(), pristine.string()}, {}).status, 0);
+    const auto restore = [&] {
+        fs::remove_all(world());
+        ASSERT_EQ(run({"/bin/cp", "-a", pristine.string(), world().string()}, {}).status, 0);
+    };
+
+    // Only the prefix counts: the desktop's own tools, started by the
+    // removal, work in the home and would count moments of their own.
+    const fs::path moments = m_root / "moments.txt";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> shim = {
+        "LD_PRELOAD=" QV_FAULT_SHIM, "QV_FAULT_ROOT=" + fs::canonical(prefix()).string(),
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0"};
+    std::vector<std::string> logged = shim;
+    logged.push_back("QV_FAULT_LOG=" + moments.string());
+    ASSERT_EQ(qvsetup(m_medium, {"--silent", "--uninstall"}, logged).status, 0);
+    const auto expected = withoutSharedMenuFiles();
+    int count = 0;
+    std::istringstream lines(readFile(moments));
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+    }
+    ASSERT_GT(count, 10) << readFile(moments);
+
+    for (const int at : {1, 2, count / 3, count / 2, count - 2, count - 1, count}) {
+        SCOPED_TRACE("killed at moment " + std::to_string(at) + " of " + std::to_string(count));
+        restore();
+        std::vector<std::string> killed = shim;
+        killed.push_back("QV_FAULT_KILL_AT=" + std::to_string(at));
+        const Ran first = qvsetup(m_medium, {"--silent", "--uninstall"}, killed);
+        ASSERT_FALSE(first.exited) << first.out << first.err;
+        const Ran rerun = qvsetup(m_medium, {"--silent", "--uninstall"});
+        EXPECT_TRUE(rerun.exited);
+        EXPECT_EQ(differences(expected, withoutSharedMenuFiles()), "") << rerun.err;
+    }
+}
+
+}  // namespace
