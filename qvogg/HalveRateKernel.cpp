@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "WorkerThreads.h"
 
 namespace qvogg {
 
@@ -19,6 +20,8 @@ constexpr int kLanes = 4;
 // Staged pairs of input frames per channel: one per output, two either side
 // for the window's reach, and the lanes that a last partial vector reads.
 constexpr int64_t kStagedPairs = kBlockFrames + 4 + kLanes;
+// Outputs a worker computes at least: fewer would not repay starting it.
+constexpr int64_t kMinOutputsPerWorker = 32768;
 
 using Vec = double __attribute__((vector_size(kLanes * sizeof(double))));
 using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
@@ -195,8 +198,10 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
     }
 }
 
-// The filter over all blocks and channels; kChannels is the channel count
-// when it is 1 or 2, else 0 and channels gives it.
+// The filter over outputs [begin, end) of n, all channels, block by block in
+// increasing order; kChannels is the channel count when it is 1 or 2, else 0
+// and channels gives it. Reads input frames from 2 x begin - 4 on, up to a
+// few vectors beyond 2 x end + 5 but never from 2n on.
 //
 // Inputs outside the data are staged as 0.0: a missing tap then adds
 // w x 0.0 = +0.0, which leaves every partial sum as it was (no partial sum is
@@ -204,7 +209,8 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
 // over the existing taps alone. The weight sum of each output counts only its
 // existing taps.
 template <int kChannels>
-inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n) {
+inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n,
+                                                      int64_t begin, int64_t end) {
     constexpr int kStaged = kChannels == 0 ? 1 : kChannels;
     Staging staging[kStaged];
     // Weight sums per output of a block: all full inside the data, worked out
@@ -214,8 +220,8 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
     std::fill(fullSums, fullSums + kBlockFrames, fullWindowSum());
     const int64_t frameBytes = 2 * channels;
 
-    for (int64_t first = 0; first < n; first += kBlockFrames) {
-        const int64_t count = std::min(kBlockFrames, n - first);
+    for (int64_t first = begin; first < end; first += kBlockFrames) {
+        const int64_t count = std::min(kBlockFrames, end - first);
         const int64_t vectors = (count + kLanes - 1) / kLanes;
         const double* sums = fullSums;
         if (first < 2 || first + vectors * kLanes > n - 2) {
@@ -279,22 +285,26 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
     }
 }
 
-inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n) {
+inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n,
+                                                     int64_t begin, int64_t end) {
     if (channels == 2) {
-        filterBody<2>(pcm, 2, n);
+        filterBody<2>(pcm, 2, n, begin, end);
     } else if (channels == 1) {
-        filterBody<1>(pcm, 1, n);
+        filterBody<1>(pcm, 1, n, begin, end);
     } else {
-        filterBody<0>(pcm, channels, n);
+        filterBody<0>(pcm, channels, n, begin, end);
     }
 }
 
-void filterPortable(uint8_t* pcm, int64_t channels, int64_t n) { filterAny(pcm, channels, n); }
+void filterPortable(uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end) {
+    filterAny(pcm, channels, n, begin, end);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QVOGG_HAS_AVX2_KERNEL 1
-__attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n) {
-    filterAny(pcm, channels, n);
+__attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n,
+                                                int64_t begin, int64_t end) {
+    filterAny(pcm, channels, n, begin, end);
 }
 #endif
 
@@ -316,20 +326,57 @@ bool halveRateKernelAvailable(HalveRateKernel kernel) {
     return kernel != HalveRateKernel::avx2 || cpuHasAvx2();
 }
 
-void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel) {
+void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel,
+                  int workers) {
     if (pcm == nullptr || channels <= 0 || outputFrames <= 0) {
         return;
     }
     if (kernel == HalveRateKernel::automatic) {
         kernel = cpuHasAvx2() ? HalveRateKernel::avx2 : HalveRateKernel::portable;
     }
+    const int64_t n = outputFrames;
+    auto filter = [&](int64_t begin, int64_t end) {
 #ifdef QVOGG_HAS_AVX2_KERNEL
-    if (kernel == HalveRateKernel::avx2 && cpuHasAvx2()) {
-        filterAvx2(pcm, channels, outputFrames);
-        return;
-    }
+        if (kernel == HalveRateKernel::avx2 && cpuHasAvx2()) {
+            filterAvx2(pcm, channels, n, begin, end);
+            return;
+        }
 #endif
-    filterPortable(pcm, channels, outputFrames);
+        filterPortable(pcm, channels, n, begin, end);
+    };
+
+    // Output k overwrites input frame k, which outputs up to (k + 4) / 2 read:
+    // one thread goes up from output 0. Several go up in levels instead: the
+    // outputs [p', p) with p' = ceil((p + 4) / 2) read only frames from
+    // 2p' - 4 >= p on, above every output of their own level and of the levels
+    // below, which are finished first; the levels above, which overwrite those
+    // frames, come after. So the outputs of one level are independent of each
+    // other and are split among the workers, each computed from the same input
+    // frames with the same operations as on one thread.
+    int64_t bounds[64];
+    int levels = 0;
+    bounds[0] = n;
+    if (workers > 1) {
+        while (levels + 1 < 64) {
+            const int64_t top = bounds[levels];
+            const int64_t below = (top + 5) / 2;
+            if (top - below < 2 * kMinOutputsPerWorker) {
+                break;
+            }
+            bounds[++levels] = below;
+        }
+    }
+    filter(0, bounds[levels]);
+    for (int level = levels - 1; level >= 0; --level) {
+        const int64_t first = bounds[level + 1];
+        const int64_t size = bounds[level] - first;
+        const int64_t most = size / kMinOutputsPerWorker;
+        const int parts = static_cast<int>(most < workers ? most : workers);
+        auto part = [&](int i) {
+            filter(first + size * i / parts, first + size * (i + 1) / parts);
+        };
+        WorkerThreads::run(parts, part);
+    }
 }
 
 }  // namespace qvogg

@@ -24,8 +24,9 @@ bool halveRateKernelAvailable(HalveRateKernel kernel);
 // channels at pcm by outputFrames filtered frames, packed from the start, in
 // place. Output k of a channel is the weighted mean of its input frames 2k-4
 // to 2k+5 that exist (taps in increasing order, the weight sum formed the same
-// way), truncated toward zero.
+// way), truncated toward zero. Long images are split among up to workers
+// threads (started and joined here); the bytes are the same for any count.
 void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames,
-                  HalveRateKernel kernel = HalveRateKernel::automatic);
+                  HalveRateKernel kernel = HalveRateKernel::automatic, int workers = 1);
 
 }  // namespace qvogg

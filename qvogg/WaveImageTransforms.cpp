@@ -13,6 +13,7 @@
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
 #include "WaveImage.h"
+#include "WorkerThreads.h"
 
 namespace qvogg {
 
@@ -49,7 +50,8 @@ void WaveImage::HalveRate() {
     // bytes of an incomplete frame are not used.
     const int32_t outputFrames = static_cast<int32_t>(pcmBytes / (4 * int64_t{channels}));
     sampleRate /= 2;
-    halveRatePcm(buffer + headerSize, channels, outputFrames);
+    halveRatePcm(buffer + headerSize, channels, outputFrames, HalveRateKernel::automatic,
+                 WorkerThreads::available());
     pcmBytes = static_cast<int32_t>(2 * int64_t{channels} * outputFrames);
 }
 

@@ -12,6 +12,7 @@
 #include "StreamInfoOverride.h"
 #include "TestFiles.h"
 #include "WaveImage.h"
+#include "qvogg.h"
 
 namespace {
 
@@ -353,14 +354,14 @@ TEST_F(WaveImageTest, EmptyImageTouchesNoBufferAndWritesNoFile) {
         {"never loaded", [](WaveImage&) {}, 46},
         {"released",
          [&](WaveImage& image) {
-             image.Load(source.c_str());
+             ASSERT_EQ(image.Load(source.c_str()), 264646);
              image.Free();
          },
          264646},
         {"failed load",
          [&](WaveImage& image) {
-             image.Load(source.c_str());
-             image.Load(folder.file("missing.ogg").c_str());
+             ASSERT_EQ(image.Load(source.c_str()), 264646);
+             ASSERT_EQ(image.Load(folder.file("missing.ogg").c_str()), QVOGG_E_OPEN);
          },
          264646},
     };
