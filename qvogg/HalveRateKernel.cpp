@@ -345,38 +345,9 @@ void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRat
         filterPortable(pcm, channels, n, begin, end);
     };
 
-    // Output k overwrites input frame k, which outputs up to (k + 4) / 2 read:
-    // one thread goes up from output 0. Several go up in levels instead: the
-    // outputs [p', p) with p' = ceil((p + 4) / 2) read only frames from
-    // 2p' - 4 >= p on, above every output of their own level and of the levels
-    // below, which are finished first; the levels above, which overwrite those
-    // frames, come after. So the outputs of one level are independent of each
-    // other and are split among the workers, each computed from the same input
-    // frames with the same operations as on one thread.
-    int64_t bounds[64];
-    int levels = 0;
-    bounds[0] = n;
-    if (workers > 1) {
-        while (levels + 1 < 64) {
-            const int64_t top = bounds[levels];
-            const int64_t below = (top + 5) / 2;
-            if (top - below < 2 * kMinOutputsPerWorker) {
-                break;
-            }
-            bounds[++levels] = below;
-        }
-    }
-    filter(0, bounds[levels]);
-    for (int level = levels - 1; level >= 0; --level) {
-        const int64_t first = bounds[level + 1];
-        const int64_t size = bounds[level] - first;
-        const int64_t most = size / kMinOutputsPerWorker;
-        const int parts = static_cast<int>(most < workers ? most : workers);
-        auto part = [&](int i) {
-            filter(first + size * i / parts, first + size * (i + 1) / parts);
-        };
-        WorkerThreads::run(parts, part);
-    }
+    // Output k reads input frames 2k - 4 to 2k + 5, and the kernel stages a
+    // few vectors beyond a range's end: a halving pass.
+    WorkerThreads::runHalvingPass(n, workers, kMinOutputsPerWorker, filter);
 }
 
 }  // namespace qvogg

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "FileAccess.h"
 #include "WorkerThreads.h"
@@ -97,51 +96,55 @@ bool atEnd(OggVorbis_File& decoder) {
 
 }  // namespace
 
-// Frames [first, end) of the stream; all but the last segment also decode
-// overlapBytes of what follows into overlap.
-struct SegmentedDecode::Segment {
-    int64_t first = 0;
-    int64_t end = 0;
-    uint8_t* overlap = nullptr;
-    int64_t overlapBytes = 0;
-    bool last = false;
-    bool ok = false;
-};
-
 SegmentedDecode::SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room,
                                  int workers)
     : m_file(file), m_whole(whole), m_pcm(pcm), m_room(room), m_workers(workers) {}
 
-void SegmentedDecode::decodeSegment(Segment& segment) const {
+bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) const {
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    // The first segment is the start of a front-to-back decode: no seek.
+    if (segment.first > 0 &&
+        (ov_pcm_seek(&decoder, segment.first) != 0 || ov_pcm_tell(&decoder) != segment.first)) {
+        return false;
+    }
+    if (!readExactly(decoder, m_pcm + segment.first * frameBytes,
+                     (segment.end - segment.first) * frameBytes)) {
+        return false;
+    }
+    return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
+}
+
+void SegmentedDecode::work() {
     SharedFile shared{m_file, m_fileLength, 0};
     OggVorbis_File decoder;
     if (ov_open_callbacks(&shared, &decoder, nullptr, 0, kSharedFileCallbacks) < 0) {
+        // The other workers take the segments; should none open, none is done.
         return;
     }
-    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
     const vorbis_info* info = ov_info(&decoder, kCurrentStream);
-    bool ok = info != nullptr && info->channels == m_channels && info->rate == m_rate &&
-              ov_streams(&decoder) == 1 && ov_pcm_total(&decoder, kEntireFile) == m_frames;
-    // The first segment is the start of a front-to-back decode: no seek.
-    if (ok && segment.first > 0) {
-        ok = ov_pcm_seek(&decoder, segment.first) == 0 && ov_pcm_tell(&decoder) == segment.first;
+    if (info == nullptr || info->channels != m_channels || info->rate != m_rate ||
+        ov_streams(&decoder) != 1 || ov_pcm_total(&decoder, kEntireFile) != m_frames) {
+        m_failed = true;
     }
-    ok = ok && readExactly(decoder, m_pcm + segment.first * frameBytes,
-                           (segment.end - segment.first) * frameBytes);
-    if (segment.last) {
-        ok = ok && atEnd(decoder);
-    } else {
-        ok = ok && readExactly(decoder, segment.overlap, segment.overlapBytes);
+    while (!m_failed) {
+        const size_t next = m_next.fetch_add(1);
+        if (next >= m_segments.size()) {
+            break;
+        }
+        Segment& segment = m_segments[next];
+        segment.ok = decodeSegment(decoder, segment);
+        if (!segment.ok) {
+            m_failed = true;
+        }
     }
     ov_clear(&decoder);
-    segment.ok = ok;
 }
 
 bool SegmentedDecode::run() {
     if (m_workers < 2 || ov_seekable(&m_whole) == 0 || ov_streams(&m_whole) != 1) {
         return false;
     }
-    const vorbis_info* info = ov_info(&m_whole, kCurrentStream);
+    vorbis_info* info = ov_info(&m_whole, kCurrentStream);
     if (info == nullptr || info->channels < 1 || info->channels > kMaxChannels) {
         return false;
     }
@@ -154,44 +157,50 @@ bool SegmentedDecode::run() {
         return false;
     }
     const int64_t most = m_frames / kMinSegmentFrames;
-    const int count = static_cast<int>(most < m_workers ? most : m_workers);
+    const int64_t wanted = int64_t{m_workers} * kSegmentsPerWorker;
+    const int64_t count = most < wanted ? most : wanted;
     if (count < 2) {
         return false;
     }
+    const int workers = static_cast<int>(count < m_workers ? count : m_workers);
 
-    // Every segment is far longer than the overlap, so each overlap lies in
-    // the next segment alone.
-    const int64_t overlapBytes = kOverlapFrames * frameBytes;
+    // A block of the stream's longer size, which the first output after a
+    // seek never exceeds, clamped to what a Vorbis stream may have. Every
+    // segment is far longer, so each overlap lies in the next segment alone.
+    const long longBlock = vorbis_info_blocksize(info, 1);
+    const int64_t overlapFrames =
+        longBlock > kMinOverlapFrames
+            ? (longBlock < kMaxOverlapFrames ? longBlock : kMaxOverlapFrames)
+            : kMinOverlapFrames;
+    m_overlapBytes = overlapFrames * frameBytes;
     uint8_t* overlaps =
-        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(overlapBytes) * (count - 1)));
+        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_overlapBytes * (count - 1))));
     if (overlaps == nullptr) {
         return false;
     }
-    std::vector<Segment> segments;
     try {
-        segments.resize(static_cast<size_t>(count));
+        m_segments.resize(static_cast<size_t>(count));
     } catch (...) {
         std::free(overlaps);
         return false;
     }
-    for (int k = 0; k < count; ++k) {
-        Segment& segment = segments[static_cast<size_t>(k)];
+    for (int64_t k = 0; k < count; ++k) {
+        Segment& segment = m_segments[static_cast<size_t>(k)];
         segment.first = m_frames * k / count;
         segment.end = m_frames * (k + 1) / count;
         segment.last = k == count - 1;
         if (!segment.last) {
-            segment.overlap = overlaps + overlapBytes * k;
-            segment.overlapBytes = overlapBytes;
+            segment.overlap = overlaps + m_overlapBytes * k;
         }
     }
-    auto task = [&](int k) { decodeSegment(segments[static_cast<size_t>(k)]); };
-    WorkerThreads::run(count, task);
+    auto task = [this](int) { work(); };
+    WorkerThreads::run(workers, task);
 
-    bool ok = true;
-    for (const Segment& segment : segments) {
+    bool ok = !m_failed;
+    for (const Segment& segment : m_segments) {
         ok = ok && segment.ok &&
              (segment.last || std::memcmp(segment.overlap, m_pcm + segment.end * frameBytes,
-                                          static_cast<size_t>(segment.overlapBytes)) == 0);
+                                          static_cast<size_t>(m_overlapBytes)) == 0);
     }
     std::free(overlaps);
     if (ok) {

@@ -2,14 +2,16 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace qvogg {
 
-// Decodes one Ogg Vorbis stream in consecutive segments at once, one worker
-// per segment, each with a decoder of its own over the same open file. A
-// worker seeks to its segment's first frame (libvorbisfile's ov_pcm_seek is
+// Decodes one Ogg Vorbis stream in consecutive segments at once on several
+// workers, each with a decoder of its own over the same open file. A worker
+// seeks to a segment's first frame (libvorbisfile's ov_pcm_seek is
 // sample-exact: it primes the decoder with the packet before) and writes the
 // segment's frames straight into their place in the caller's block.
 //
@@ -24,15 +26,19 @@ namespace qvogg {
 class SegmentedDecode {
 public:
     // Frames a segment holds at least: below this a stream is decoded front
-    // to back, since opening and seeking a decoder costs about as much as
-    // decoding this many frames would save.
+    // to back, since seeking a decoder costs a few percent of decoding this
+    // many frames, and opening one about as much again.
     static constexpr int64_t kMinSegmentFrames = 65536;
+    // Segments per worker: the workers take them in turn as they finish, so
+    // that a worker slowed down by other work on its core holds up the rest
+    // less.
+    static constexpr int64_t kSegmentsPerWorker = 4;
     // Frames of the next segment that a worker decodes as well, to compare:
-    // two of the longest blocks a Vorbis stream can have, so that the first
-    // block after the next worker's seek is covered wherever it lies.
-    static constexpr int64_t kOverlapFrames = 8192;
-    // Streams of more channels are decoded front to back (their overlap
-    // would need more than a few hundred KiB per worker).
+    // the stream's long block size within these bounds.
+    static constexpr int64_t kMinOverlapFrames = 2048;
+    static constexpr int64_t kMaxOverlapFrames = 8192;
+    // Streams of more channels are decoded front to back (their overlaps
+    // would take more than a few hundred KiB).
     static constexpr int kMaxChannels = 8;
 
     // whole: the decoder of the caller, open on file and not read yet; only
@@ -53,9 +59,20 @@ public:
     int32_t bytes() const { return m_bytes; }
 
 private:
-    struct Segment;
+    // Frames [first, end) of the stream; all but the last segment also decode
+    // the overlap that follows into overlap. Written by the one worker that
+    // took the segment, read after every worker has finished.
+    struct Segment {
+        int64_t first = 0;
+        int64_t end = 0;
+        uint8_t* overlap = nullptr;
+        bool last = false;
+        bool ok = false;
+    };
 
-    void decodeSegment(Segment& segment) const;
+    // One worker: takes segments until none is left or one has failed.
+    void work();
+    bool decodeSegment(OggVorbis_File& decoder, Segment& segment) const;
 
     FILE* m_file;
     OggVorbis_File& m_whole;
@@ -66,7 +83,11 @@ private:
     long m_rate = 0;
     int64_t m_frames = 0;
     int64_t m_fileLength = 0;
+    int64_t m_overlapBytes = 0;
     int32_t m_bytes = 0;
+    std::vector<Segment> m_segments;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_failed{false};
 };
 
 }  // namespace qvogg

@@ -47,6 +47,24 @@ int WorkerThreads::available() {
     return cpus < kDefaultLimit ? cpus : kDefaultLimit;
 }
 
+int WorkerThreads::halvingLevels(int64_t outputs, int workers, int64_t minShare, int64_t* bounds) {
+    bounds[0] = outputs;
+    int levels = 0;
+    if (workers < 2 || minShare < 1) {
+        return 0;
+    }
+    while (levels < kMaxLevels) {
+        const int64_t top = bounds[levels];
+        // ceil((top + 4) / 2)
+        const int64_t below = (top + 5) / 2;
+        if (top - below < 2 * minShare) {
+            break;
+        }
+        bounds[++levels] = below;
+    }
+    return levels;
+}
+
 void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
     if (count <= 1) {
         if (count == 1) {
