@@ -18,7 +18,7 @@ enum class HalveRateKernel {
 };
 
 // True when kernel can run on this processor (automatic and portable always).
-bool halveRateKernelAvailable(HalveRateKernel kernel);
+[[nodiscard]] bool halveRateKernelAvailable(HalveRateKernel kernel);
 
 // Replaces the 2 x outputFrames interleaved 16-bit frames of channels
 // channels at pcm by outputFrames filtered frames, packed from the start, in

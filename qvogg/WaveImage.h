@@ -98,8 +98,8 @@ public:
     // as double, times bytesPerSample, times duration, ceiling. -1 when the
     // result is not a count from 0 to kMaxPcmBytes (negative, infinite or
     // not-a-number durations, overflowing products).
-    static int32_t SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
-                                   double seconds);
+    [[nodiscard]] static int32_t SizeForDuration(int32_t rate, int32_t channelCount,
+                                                 int32_t sampleBytes, double seconds);
 
     int32_t headerSize = kHeaderSize;
     WaveHeader header{};

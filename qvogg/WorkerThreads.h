@@ -18,7 +18,7 @@ public:
     // number from 1 to kOverrideLimit (1: no threads at all), otherwise the
     // number of CPUs this process may run on (its affinity mask, so taskset
     // and container limits count), at most kDefaultLimit. At least 1.
-    static int available();
+    [[nodiscard]] static int available();
 
     // Runs task(0) to task(count - 1) at once: task(0) on the calling thread,
     // the others on threads started here. Returns when all have finished. A
