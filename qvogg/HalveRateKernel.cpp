@@ -20,8 +20,6 @@ constexpr int kLanes = 4;
 // Staged pairs of input frames per channel: one per output, two either side
 // for the window's reach, and the lanes that a last partial vector reads.
 constexpr int64_t kStagedPairs = kBlockFrames + 4 + kLanes;
-// Outputs a worker computes at least: fewer would not repay starting it.
-constexpr int64_t kMinOutputsPerWorker = 32768;
 
 using Vec = double __attribute__((vector_size(kLanes * sizeof(double))));
 using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
@@ -327,7 +325,7 @@ bool halveRateKernelAvailable(HalveRateKernel kernel) {
 }
 
 void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel,
-                  int workers) {
+                  int workers, int64_t minShare) {
     if (pcm == nullptr || channels <= 0 || outputFrames <= 0) {
         return;
     }
@@ -347,7 +345,7 @@ void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRat
 
     // Output k reads input frames 2k - 4 to 2k + 5, and the kernel stages a
     // few vectors beyond a range's end: a halving pass.
-    WorkerThreads::runHalvingPass(n, workers, kMinOutputsPerWorker, filter);
+    WorkerThreads::runHalvingPass(n, workers, minShare, filter);
 }
 
 }  // namespace qvogg

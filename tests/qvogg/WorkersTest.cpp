@@ -7,10 +7,12 @@
 #include <sched.h>
 #include <vorbis/vorbisfile.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileAccess.h"
@@ -63,6 +65,19 @@ int threadCount() {
         closedir(tasks);
     }
     return count;
+}
+
+// Waits until this process has count threads: a joined thread's entry may
+// stay listed for a moment after it has ended. False after two seconds.
+bool settlesAt(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (threadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 std::string makeTune(const TempFolder& folder, const std::string& name, int32_t rate,
@@ -133,8 +148,8 @@ TEST_F(WorkersTest, LoadGivesTheSameImageCodeAndFieldsOnAnyNumberOfWorkers) {
          [&] { return makeTune(folder, "e.ogg", 48000, 2, 0.5, 1.0f); }},
         {"stereo 48 kHz, quality -1, 8 s",
          [&] { return makeTune(folder, "f.ogg", 48000, 2, 8, -0.1f); }},
-        {"six channels 44.1 kHz, 6 s",
-         [&] { return makeTune(folder, "g.ogg", 44100, 6, 6, 0.4f); }},
+        {"eight channels 44.1 kHz, 4 s",
+         [&] { return makeTune(folder, "g.ogg", 44100, 8, 4, 0.4f); }},
         {"two links of different rates",
          [&] {
              std::vector<uint8_t> bytes =
@@ -193,7 +208,7 @@ TEST_F(WorkersTest, LoadGivesTheSameImageCodeAndFieldsOnAnyNumberOfWorkers) {
             EXPECT_EQ(result.channels, linear.channels);
             EXPECT_EQ(result.sampleRate, linear.sampleRate);
             EXPECT_TRUE(result == linear);
-            EXPECT_EQ(threadCount(), threadsBefore);
+            EXPECT_TRUE(settlesAt(threadsBefore));
         }
     }
 }
@@ -237,58 +252,92 @@ TEST_F(WorkersTest, SegmentedDecodeTakesLongStreamsAndGivesUpOnDamage) {
     }
 }
 
-// Images long enough to be split, with 0 to 25 frames more, so that every
-// level and share ends at a different place.
-TEST(Workers, HalveRateAndMixToMonoGiveTheSameBitsOnAnyNumberOfWorkers) {
-    constexpr int32_t kBaseFrames = 1 << 19;
+std::vector<int16_t> noise(size_t count, uint32_t seed) {
+    std::vector<int16_t> samples(count);
+    for (int16_t& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<int16_t>(seed >> 16);
+    }
+    samples.front() = -32768;
+    samples.back() = 32767;
+    return samples;
+}
+
+std::vector<uint8_t> bytesOf(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(samples[i] & 0xff);
+        bytes[2 * i + 1] = static_cast<uint8_t>((samples[i] >> 8) & 0xff);
+    }
+    return bytes;
+}
+
+// Small shares split short images into many levels and parts; 0 to 25
+// frames more move every edge between them.
+TEST(Workers, HalveRateKernelGivesTheSameBitsForAnySplit) {
     for (const int32_t channels : {1, 2, 3}) {
         for (int32_t extra = 0; extra <= 25; ++extra) {
             SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(extra) +
                          " frames more");
-            const int32_t frames = (channels == 3 ? kBaseFrames / 4 : kBaseFrames) + extra;
-            std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
-            uint32_t state = 12345u + static_cast<uint32_t>(extra);
-            for (int16_t& sample : samples) {
-                state = state * 1664525u + 1013904223u;
-                sample = static_cast<int16_t>(state >> 16);
-            }
-            samples[0] = -32768;
-            samples[samples.size() - 1] = 32767;
-
-            // Today's kernel on one thread, and the mix of its result.
-            std::vector<uint8_t> halved;
-            std::vector<uint8_t> mixed;
+            const int32_t frames = 3000 + extra;
+            const std::vector<uint8_t> input =
+                bytesOf(noise(static_cast<size_t>(frames) * channels, 7u + extra));
+            std::vector<uint8_t> reference = input;
+            qvogg::halveRatePcm(reference.data(), channels, frames / 2,
+                                qvogg::HalveRateKernel::portable, 1);
+            reference.resize(static_cast<size_t>(2 * channels * (frames / 2)));
             for (const int workers : kWorkerCounts) {
-                SCOPED_TRACE(workers);
-                const ThreadsVariable threads(std::to_string(workers));
-                WaveImage image;
-                qvtest::fillImage16(image, channels, 44100, samples);
-                image.HalveRate();
-                const std::vector<uint8_t> halvedNow = qvtest::pcmOf(image);
-                image.MixToMono();
-                const std::vector<uint8_t> mixedNow = qvtest::pcmOf(image);
-                image.To8Bit();
-                image.MixToMono();
-                if (workers == 1) {
-                    WaveImage reference;
-                    qvtest::fillImage16(reference, channels, 44100, samples);
-                    qvogg::halveRatePcm(reference.buffer + WaveImage::kHeaderSize, channels,
-                                        frames / 2, qvogg::HalveRateKernel::portable, 1);
-                    reference.pcmBytes = 2 * channels * (frames / 2);
-                    ASSERT_TRUE(qvtest::pcmOf(reference) == halvedNow);
-                    halved = halvedNow;
-                    mixed = mixedNow;
-                    continue;
+                for (const int64_t share : {3, 40}) {
+                    SCOPED_TRACE(std::to_string(workers) + " workers, shares of " +
+                                 std::to_string(share));
+                    std::vector<uint8_t> pcm = input;
+                    qvogg::halveRatePcm(pcm.data(), channels, frames / 2,
+                                        qvogg::HalveRateKernel::automatic, workers, share);
+                    pcm.resize(reference.size());
+                    EXPECT_TRUE(pcm == reference);
                 }
-                EXPECT_TRUE(halvedNow == halved);
-                EXPECT_TRUE(mixedNow == mixed);
+            }
+        }
+    }
+}
+
+// The real transforms, their worker count from QVOGG_THREADS, on images
+// long enough to be split.
+TEST(Workers, HalveRateAndMixToMonoGiveTheSameBitsOnAnyNumberOfWorkers) {
+    struct Row {
+        int32_t channels;
+        int32_t frames;
+        void (WaveImage::*transform)();
+    };
+    const Row rows[] = {
+        {1, (1 << 19) + 0, &WaveImage::HalveRate}, {1, (1 << 19) + 25, &WaveImage::HalveRate},
+        {2, (1 << 19) + 1, &WaveImage::HalveRate}, {2, (1 << 19) + 2, &WaveImage::HalveRate},
+        {2, (1 << 19) + 3, &WaveImage::HalveRate}, {2, (1 << 21) + 0, &WaveImage::MixToMono},
+        {2, (1 << 21) + 7, &WaveImage::MixToMono},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.channels) + " channels, " + std::to_string(row.frames) +
+                     " frames");
+        const std::vector<int16_t> samples =
+            noise(static_cast<size_t>(row.frames) * row.channels, 99u + row.frames);
+        std::vector<uint8_t> reference;
+        for (const int workers : kWorkerCounts) {
+            SCOPED_TRACE(workers);
+            const ThreadsVariable threads(std::to_string(workers));
+            WaveImage image;
+            qvtest::fillImage16(image, row.channels, 44100, samples);
+            (image.*row.transform)();
+            if (workers == 1) {
+                reference = qvtest::pcmOf(image);
+            } else {
+                EXPECT_TRUE(qvtest::pcmOf(image) == reference);
             }
         }
     }
 }
 
 TEST(Workers, MixToMonoOf8BitSamplesIsTheSameOnAnyNumberOfWorkers) {
-    std::vector<uint8_t> pcm((1 << 21) + 7);
+    std::vector<uint8_t> pcm((1 << 22) + 7);
     for (size_t i = 0; i < pcm.size(); ++i) {
         pcm[i] = static_cast<uint8_t>(i * 37 + (i >> 9));
     }
