@@ -157,12 +157,10 @@ bool SegmentedDecode::run() {
         return false;
     }
     const int64_t most = m_frames / kMinSegmentFrames;
-    const int64_t wanted = int64_t{m_workers} * kSegmentsPerWorker;
-    const int64_t count = most < wanted ? most : wanted;
-    if (count < 2) {
+    const int workers = static_cast<int>(most < m_workers ? most : m_workers);
+    if (workers < 2) {
         return false;
     }
-    const int workers = static_cast<int>(count < m_workers ? count : m_workers);
 
     // A block of the stream's longer size, which the first output after a
     // seek never exceeds, clamped to what a Vorbis stream may have. Every
@@ -173,25 +171,38 @@ bool SegmentedDecode::run() {
             ? (longBlock < kMaxOverlapFrames ? longBlock : kMaxOverlapFrames)
             : kMinOverlapFrames;
     m_overlapBytes = overlapFrames * frameBytes;
-    uint8_t* overlaps =
-        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(m_overlapBytes * (count - 1))));
+
+    // Segments shrink as the stream is handed out: each takes a share of
+    // what is left, so that the last ones are short and the workers finish
+    // close together. Their number is bounded by the memory the overlaps
+    // may take.
+    const int64_t maxSegments = 1 + workers * kOverlapBytesPerWorker / m_overlapBytes;
+    try {
+        for (int64_t first = 0; first < m_frames;) {
+            const int64_t left = m_frames - first;
+            int64_t size = left / (kShareOfWhatIsLeft * workers);
+            size = size > kMinSegmentFrames ? size : kMinSegmentFrames;
+            if (left - size < kMinSegmentFrames ||
+                static_cast<int64_t>(m_segments.size()) + 1 >= maxSegments) {
+                size = left;
+            }
+            Segment segment;
+            segment.first = first;
+            segment.end = first + size;
+            segment.last = segment.end == m_frames;
+            m_segments.push_back(segment);
+            first = segment.end;
+        }
+    } catch (...) {
+        return false;
+    }
+    uint8_t* overlaps = static_cast<uint8_t*>(
+        std::malloc(static_cast<size_t>(m_overlapBytes) * (m_segments.size() - 1)));
     if (overlaps == nullptr) {
         return false;
     }
-    try {
-        m_segments.resize(static_cast<size_t>(count));
-    } catch (...) {
-        std::free(overlaps);
-        return false;
-    }
-    for (int64_t k = 0; k < count; ++k) {
-        Segment& segment = m_segments[static_cast<size_t>(k)];
-        segment.first = m_frames * k / count;
-        segment.end = m_frames * (k + 1) / count;
-        segment.last = k == count - 1;
-        if (!segment.last) {
-            segment.overlap = overlaps + m_overlapBytes * k;
-        }
+    for (size_t k = 0; k + 1 < m_segments.size(); ++k) {
+        m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
     }
     auto task = [this](int) { work(); };
     WorkerThreads::run(workers, task);

@@ -29,10 +29,13 @@ public:
     // to back, since seeking a decoder costs a few percent of decoding this
     // many frames, and opening one about as much again.
     static constexpr int64_t kMinSegmentFrames = 65536;
-    // Segments per worker: the workers take them in turn as they finish, so
-    // that a worker slowed down by other work on its core holds up the rest
-    // less.
-    static constexpr int64_t kSegmentsPerWorker = 4;
+    // The workers take segments in turn as they finish, each segment 1 / (2 x
+    // workers) of the frames not yet handed out: the first are long, the
+    // last short, so that a worker slowed down by other work on its core
+    // holds up the rest little.
+    static constexpr int64_t kShareOfWhatIsLeft = 2;
+    // What the overlaps may take per worker; it bounds the segment count.
+    static constexpr int64_t kOverlapBytesPerWorker = 256 * 1024;
     // Frames of the next segment that a worker decodes as well, to compare:
     // the stream's long block size within these bounds.
     static constexpr int64_t kMinOverlapFrames = 2048;
