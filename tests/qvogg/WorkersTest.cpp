@@ -194,6 +194,9 @@ TEST_F(WorkersTest, LoadGivesTheSameImageCodeAndFieldsOnAnyNumberOfWorkers) {
          }},
         {"no such file", [&] { return folder.file("missing.ogg"); }},
     };
+    // A first load on several workers, so that threads a sanitizer starts
+    // with the first worker are there before any count is taken.
+    EXPECT_EQ(loadWith(2, previous, tune).code, 1411246);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = row.make();
