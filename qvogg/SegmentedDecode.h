@@ -25,9 +25,10 @@ namespace qvogg {
 // counts of that decode.
 class SegmentedDecode {
 public:
-    // Frames a segment holds at least: below this a stream is decoded front
-    // to back, since seeking a decoder costs a few percent of decoding this
-    // many frames, and opening one about as much again.
+    // Frames a segment holds at least; a stream of fewer than two segments
+    // is decoded front to back. Measured on 44.1 kHz stereo: a seek costs
+    // about a fifteenth of decoding this many frames, opening a decoder a
+    // tenth, and starting a thread far less.
     static constexpr int64_t kMinSegmentFrames = 65536;
     // The workers take segments in turn as they finish, each segment 1 / (2 x
     // workers) of the frames not yet handed out: the first are long, the
