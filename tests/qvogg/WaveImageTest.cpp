@@ -201,8 +201,8 @@ TEST_F(WaveImageTest, LoadFailuresLeaveAnEmptyImageAndNoOpenFile) {
 }
 
 TEST_F(WaveImageTest, LoadReportsMemoryThatCannotBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
     // The stated 1.6 GB fit an image but not the address space left.
     const std::string source =
