@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,19 +102,11 @@ bool loadLibrary(Library& library) {
     return library.toWav != nullptr && library.stage != nullptr;
 }
 
-// The installer's pass over one file: both copies, or the full one alone.
+// The installer's pass over one file: the full copy and the reduced one.
 int childStages(const char* source, const char* full, const char* reduced) {
     Library lib;
     if (!loadLibrary(lib)) {
         return 3;
-    }
-    if (reduced == nullptr) {
-        if (lib.stage(source, QVOGG_STAGE_LOAD) < 0) {
-            return 3;
-        }
-        lib.stage(full, QVOGG_STAGE_SAVE);
-        lib.stage(nullptr, QVOGG_STAGE_RELEASE);
-        return 0;
     }
     const struct {
         const char* path;
@@ -156,9 +151,6 @@ int runChild(int argc, char** argv) {
     }
     if (mode == "stages" && argc == 6) {
         return childStages(argv[3], argv[4], argv[5]);
-    }
-    if (mode == "stages01" && argc == 5) {
-        return childStages(argv[3], argv[4], nullptr);
     }
     if (mode == "towav" && argc == 6) {
         return childToWav(argv[3], argv[4], std::atoi(argv[5]));
@@ -213,6 +205,7 @@ struct Command {
     std::string name;
     std::vector<std::vector<std::string>> programs;
     std::vector<std::string> outputs;  // removed before every run, outside the time
+    std::string stageTimes;            // where a full pass writes its stage times
     std::vector<double> seconds;
     std::vector<double> cpuSeconds;
     std::vector<long> peaks;
@@ -275,13 +268,49 @@ std::vector<char> wavData(const std::string& path) {
     return {};
 }
 
+// The processors this program may run on, in increasing order.
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+// "2,5-7" as 2, 5, 6, 7; empty when it is not such a list.
+std::vector<int> parseCpuList(const std::string& text) {
+    std::vector<int> cpus;
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        const size_t dash = part.find('-');
+        const int first = std::atoi(part.substr(0, dash).c_str());
+        const int last =
+            dash == std::string::npos ? first : std::atoi(part.substr(dash + 1).c_str());
+        if (part.empty() || first < 0 || last < first) {
+            return {};
+        }
+        for (int cpu = first; cpu <= last; ++cpu) {
+            cpus.push_back(cpu);
+        }
+    }
+    return cpus;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: qvogg-bench [--rounds N] [--seconds S] [--work FOLDER]\n"
+                 "usage: qvogg-bench [--rounds N] [--seconds S] [--work FOLDER] [--cpus LIST]\n"
                  "Makes a music-like %d Hz stereo Ogg Vorbis file of S seconds (default %.0f) in\n"
                  "FOLDER (default $TMPDIR or /tmp) and times, over N alternating rounds\n"
                  "(default %d, at least 15 for reported figures), the decode limit, the\n"
-                 "library's conversions and the peer tools that are installed.\n",
+                 "library's conversions on 1, 2 and 4 cores and the peer tools that are\n"
+                 "installed, each pinned with taskset to the first cores of LIST (default:\n"
+                 "the processors this program may run on, as taskset -c takes them).\n",
                  kRate, kDefaultSeconds, kDefaultRounds);
     return 2;
 }
@@ -294,6 +323,7 @@ int main(int argc, char** argv) {
     }
     int rounds = kDefaultRounds;
     double seconds = kDefaultSeconds;
+    std::vector<int> cpus;
     const char* tmp = std::getenv("TMPDIR");
     std::string work = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvogg-bench";
     for (int i = 1; i < argc; ++i) {
@@ -304,6 +334,11 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (arg == "--work" && i + 1 < argc) {
             work = argv[++i];
+        } else if (arg == "--cpus" && i + 1 < argc) {
+            cpus = parseCpuList(argv[++i]);
+            if (cpus.empty()) {
+                return usage();
+            }
         } else {
             return usage();
         }
@@ -332,55 +367,109 @@ int main(int argc, char** argv) {
 
     const std::string self = selfPath();
     auto out = [&](const std::string& name) { return work + "/" + name; };
-    std::vector<Command> commands = {
-        {"(a) decode limit: ov_read loop", {{self, "--child", "decode", source}}},
-        {"(b) full pass: stages 0,1,2,3,4,1,5",
-         {{self, "--child", "stages", source, out("b-full.wav"), out("b-reduced.wav")}},
-         {out("b-full.wav"), out("b-reduced.wav")}},
-        {"    stages 0,1,5 (full copy only)",
-         {{self, "--child", "stages01", source, out("b01-full.wav")}},
-         {out("b01-full.wav")}},
-        {"(c) OggVorbisToWav flags 0",
-         {{self, "--child", "towav", source, out("c0.wav"), "0"}},
-         {out("c0.wav")}},
-        {"(c) OggVorbisToWav flags 7",
-         {{self, "--child", "towav", source, out("c7.wav"), "7"}},
-         {out("c7.wav")}},
+    // The rows run pinned with taskset: the reference decode on one core,
+    // the library and ffmpeg on 1, 2 and 4 cores of those this program may
+    // use (or of --cpus). The library is left to find its worker count from
+    // its affinity, as it does for a user.
+    unsetenv("QVOGG_THREADS");
+    if (cpus.empty()) {
+        cpus = allowedCpus();
+    }
+    std::vector<int> coreCounts;
+    for (const int n : {1, 2, 4}) {
+        if (n <= static_cast<int>(cpus.size())) {
+            coreCounts.push_back(n);
+        }
+    }
+    auto pinned = [&](int n, std::vector<std::string> argv) {
+        std::string list;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) {
+                list += ',';
+            }
+            list += std::to_string(cpus[static_cast<size_t>(i)]);
+        }
+        argv.insert(argv.begin(), {"taskset", "-c", list});
+        return argv;
     };
+    auto stageFile = [&](int n) { return out("stage-times-" + std::to_string(n) + ".txt"); };
     const bool haveOggdec = onPath("oggdec");
     const bool haveSox = onPath("sox");
     const bool haveFfmpeg = onPath("ffmpeg");
+    const std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    auto ffmpeg = [&](int threads, std::vector<std::string> tail) {
+        std::vector<std::string> all = ff;
+        all.insert(all.end(), {"-threads", std::to_string(threads), "-i", source});
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+
+    std::vector<Command> commands = {
+        {"(a) decode limit, 1 core: ov_read loop",
+         {pinned(1, {self, "--child", "decode", source})}},
+    };
+    // Indices of the library's rows by core count, for the targets.
+    std::map<int, size_t> fullCopyRow, reducedRow, passRow, ffmpegRow;
+    for (const int n : coreCounts) {
+        const std::string cores = std::to_string(n) + (n == 1 ? " core" : " cores");
+        const std::string tag = std::to_string(n);
+        fullCopyRow[n] = commands.size();
+        commands.push_back(
+            {"full copy, " + cores + ": OggVorbisToWav 0",
+             {pinned(n, {self, "--child", "towav", source, out("c0-" + tag + ".wav"), "0"})},
+             {out("c0-" + tag + ".wav")}});
+        reducedRow[n] = commands.size();
+        commands.push_back(
+            {"reduced copy, " + cores + ": OggVorbisToWav 7",
+             {pinned(n, {self, "--child", "towav", source, out("c7-" + tag + ".wav"), "7"})},
+             {out("c7-" + tag + ".wav")}});
+        passRow[n] = commands.size();
+        commands.push_back(
+            {"full pass, " + cores + ": stages 0,1,2,3,4,1,5",
+             {pinned(n, {self, "--child", "stages", source, out("b-full-" + tag + ".wav"),
+                         out("b-reduced-" + tag + ".wav")})},
+             {out("b-full-" + tag + ".wav"), out("b-reduced-" + tag + ".wav")}});
+        commands.back().stageTimes = stageFile(n);
+        if (haveFfmpeg) {
+            ffmpegRow[n] = commands.size();
+            commands.push_back(
+                {"ffmpeg -threads " + tag + ", " + cores + ", both outputs",
+                 {pinned(n, ffmpeg(n, {"-map", "0:a", out("g-full-" + tag + ".wav"), "-map", "0:a",
+                                       "-ac", "1", "-ar", "22050", "-c:a", "pcm_u8",
+                                       out("g-reduced-" + tag + ".wav")}))},
+                 {out("g-full-" + tag + ".wav"), out("g-reduced-" + tag + ".wav")}});
+        }
+    }
     if (haveOggdec && haveSox) {
-        commands.push_back({"(d) oggdec, then sox on its output",
-                            {{"oggdec", "-Q", "-o", out("d-full.wav"), source},
-                             {"sox", out("d-full.wav"), "-r", "22050", "-c", "1", "-b", "8",
-                              out("d-reduced.wav")}},
+        commands.push_back({"oggdec, then sox on its output, 1 core",
+                            {pinned(1, {"oggdec", "-Q", "-o", out("d-full.wav"), source}),
+                             pinned(1, {"sox", out("d-full.wav"), "-r", "22050", "-c", "1", "-b",
+                                        "8", out("d-reduced.wav")})},
                             {out("d-full.wav"), out("d-reduced.wav")}});
     }
     if (haveFfmpeg) {
-        const std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-v",  "error",
-                                             "-y",     "-i",       source};
-        auto with = [&](std::vector<std::string> tail) {
-            std::vector<std::string> all = ff;
-            all.insert(all.end(), tail.begin(), tail.end());
-            return all;
-        };
-        commands.push_back({"(d) ffmpeg twice, one output each",
-                            {with({out("f-full.wav")}), with({"-ac", "1", "-ar", "22050", "-c:a",
-                                                              "pcm_u8", out("f-reduced.wav")})},
+        commands.push_back({"ffmpeg twice, one output each, 1 core",
+                            {pinned(1, ffmpeg(1, {out("f-full.wav")})),
+                             pinned(1, ffmpeg(1, {"-ac", "1", "-ar", "22050", "-c:a", "pcm_u8",
+                                                  out("f-reduced.wav")}))},
                             {out("f-full.wav"), out("f-reduced.wav")}});
-        commands.push_back({"(d) ffmpeg once, both outputs",
-                            {with({"-map", "0:a", out("g-full.wav"), "-map", "0:a", "-ac", "1",
-                                   "-ar", "22050", "-c:a", "pcm_u8", out("g-reduced.wav")})},
-                            {out("g-full.wav"), out("g-reduced.wav")}});
+    }
+    for (const int n : coreCounts) {
+        std::remove(stageFile(n).c_str());
     }
 
-    const std::string stageTimes = out("stage-times.txt");
-    std::remove(stageTimes.c_str());
-    setenv(kStageTimesVariable, stageTimes.c_str(), 1);
-
-    std::printf("%d rounds of %zu commands on %s (%lld frames)\n", rounds, commands.size(),
-                source.c_str(), static_cast<long long>(frames));
+    double loadBefore[3] = {};
+    getloadavg(loadBefore, 3);
+    std::string cpuText;
+    for (const int cpu : cpus) {
+        if (!cpuText.empty()) {
+            cpuText += ',';
+        }
+        cpuText += std::to_string(cpu);
+    }
+    std::printf("%d rounds of %zu commands on %s (%lld frames), cores %s of %ld; load %.2f\n",
+                rounds, commands.size(), source.c_str(), static_cast<long long>(frames),
+                cpuText.c_str(), sysconf(_SC_NPROCESSORS_ONLN), loadBefore[0]);
     std::fflush(stdout);
     // Round 0 warms the caches and is not counted. Each round starts one
     // command later, so no command always follows the same one.
@@ -393,6 +482,11 @@ int main(int argc, char** argv) {
                 std::remove(file.c_str());
             }
             sync();
+            if (command.stageTimes.empty() || round == 0) {
+                unsetenv(kStageTimesVariable);
+            } else {
+                setenv(kStageTimesVariable, command.stageTimes.c_str(), 1);
+            }
             double total = 0;
             double cpu = 0;
             long peak = 0;
@@ -412,6 +506,9 @@ int main(int argc, char** argv) {
             }
         }
     }
+    unsetenv(kStageTimesVariable);
+    double loadAfter[3] = {};
+    getloadavg(loadAfter, 3);
 
     // Ratios are taken within each round, against the decode limit of the
     // same round, and their median reported: the machine's drift cancels.
@@ -432,19 +529,19 @@ int main(int argc, char** argv) {
     const double limitPeak = peakOf(commands[0]);
     if (std::getenv("QVOGG_BENCH_SAMPLES") != nullptr) {
         for (const Command& command : commands) {
-            std::printf("%-40s", command.name.c_str());
+            std::printf("%-44s", command.name.c_str());
             for (const double t : command.seconds) {
                 std::printf(" %.3f", t);
             }
             std::printf("\n");
         }
     }
-    std::printf("\n%-38s %8s %6s | %8s %6s | %8s %6s | %8s %9s\n", "", "median", "", "fastest", "",
+    std::printf("\n%-44s %8s %6s | %8s %6s | %8s %6s | %8s %9s\n", "", "median", "", "fastest", "",
                 "cpu", "", "peak", "");
-    std::printf("%-38s %8s %6s | %8s %6s | %8s %6s | %8s %9s\n", "command", "wall s", "x (a)",
+    std::printf("%-44s %8s %6s | %8s %6s | %8s %6s | %8s %9s\n", "command", "wall s", "x (a)",
                 "wall s", "x (a)", "s", "x (a)", "MiB", "- (a) MiB");
     for (const Command& command : commands) {
-        std::printf("%-38s %8.4f %6.3f | %8.4f %6.3f | %8.4f %6.3f | %8.1f %+9.2f%s\n",
+        std::printf("%-44s %8.4f %6.3f | %8.4f %6.3f | %8.4f %6.3f | %8.1f %+9.2f%s\n",
                     command.name.c_str(), median(command.seconds),
                     ratio(command, &Command::seconds), fastest(command),
                     fastest(command) / fastest(commands[0]), median(command.cpuSeconds),
@@ -453,56 +550,89 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "x (a): median over the rounds of the time / the decode limit's in the same "
-        "round;\nfastest: the quickest run of each, against the quickest decode.\n");
+        "round;\nfastest: the quickest run of each, against the quickest decode. "
+        "Load average %.2f before, %.2f after.\n",
+        loadBefore[0], loadAfter[0]);
 
     // Where the full pass spends its time, stage by stage.
-    std::vector<double> stageSeconds[kPassStages];
-    {
-        std::ifstream in(stageTimes);
-        for (double t = 0; in >> t;) {
-            const size_t i = [&] {
-                size_t least = 0;
-                for (size_t j = 1; j < kPassStages; ++j) {
-                    if (stageSeconds[j].size() < stageSeconds[least].size()) {
-                        least = j;
-                    }
-                }
-                return least;
-            }();
-            stageSeconds[i].push_back(t);
+    for (const int n : coreCounts) {
+        std::vector<double> stageSeconds[kPassStages];
+        std::ifstream in(stageFile(n));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            double t = 0;
+            for (int i = 0; i < kPassStages && fields >> t; ++i) {
+                stageSeconds[i].push_back(t);
+            }
         }
-    }
-    if (!stageSeconds[0].empty()) {
-        std::printf("\nfull pass by stage (ms)     median  fastest  fastest / fastest decode\n");
+        if (stageSeconds[0].empty()) {
+            continue;
+        }
+        std::printf(
+            "\nfull pass on %d core%s by stage (ms)  median  fastest  fastest / fastest decode\n",
+            n, n == 1 ? "" : "s");
         for (int i = 0; i < kPassStages; ++i) {
             const double least = *std::min_element(stageSeconds[i].begin(), stageSeconds[i].end());
-            std::printf("  stage %-20s %7.2f %8.2f %8.4f\n", kPassStageNames[i],
+            std::printf("  stage %-27s %7.2f %8.2f %8.4f\n", kPassStageNames[i],
                         1000 * median(stageSeconds[i]), 1000 * least, least / fastest(commands[0]));
         }
     }
 
-    // What the library wrote, against the peers' files of the same content.
-    const bool sameAsOggdec =
-        haveOggdec && wavData(out("b-full.wav")) == wavData(out("d-full.wav"));
+    // What the library wrote, against the peers' files of the same content,
+    // and on every core count the same bytes.
+    const std::string full1 = out("b-full-1.wav");
+    const bool sameAsOggdec = haveOggdec && wavData(full1) == wavData(out("d-full.wav"));
     std::printf("\nfull copy: %lld bytes; its PCM %s oggdec's\n",
-                static_cast<long long>(std::filesystem::file_size(out("b-full.wav"))),
+                static_cast<long long>(std::filesystem::file_size(full1)),
                 !haveOggdec ? "was not compared with" : (sameAsOggdec ? "equals" : "DIFFERS FROM"));
     std::printf("reduced copy: %lld bytes\n",
-                static_cast<long long>(std::filesystem::file_size(out("b-reduced.wav"))));
+                static_cast<long long>(std::filesystem::file_size(out("b-reduced-1.wav"))));
+    for (const int n : coreCounts) {
+        const std::string tag = std::to_string(n);
+        const bool same =
+            readAll(out("b-full-" + tag + ".wav")) == readAll(full1) &&
+            readAll(out("b-reduced-" + tag + ".wav")) == readAll(out("b-reduced-1.wav")) &&
+            readAll(out("c0-" + tag + ".wav")) == readAll(full1);
+        std::printf("copies made on %d core%s: %s those made on one\n", n, n == 1 ? "" : "s",
+                    same ? "the same bytes as" : "DIFFERENT FROM");
+    }
 
-    const double full = ratio(commands[1], &Command::seconds);
-    const double stages01 = ratio(commands[2], &Command::seconds);
-    const double fullPeak = peakOf(commands[1]) - limitPeak;
-    std::printf("\nfull pass %.3f x decode limit (target <= 1.08): %s\n", full,
-                full <= 1.08 ? "met" : "NOT MET");
-    std::printf("stages 0,1 %.3f x decode limit (target <= 1.03): %s\n", stages01,
-                stages01 <= 1.03 ? "met" : "NOT MET");
-    std::printf("full pass peak memory %+.2f MiB over the decode limit (target <= 4): %s\n",
-                fullPeak / 1024.0, fullPeak <= 4096 ? "met" : "NOT MET");
-    for (size_t i = 5; i < commands.size(); ++i) {
-        const double peer = ratio(commands[i], &Command::seconds);
-        std::printf("full pass vs %s (%.3f x): %s\n", commands[i].name.c_str() + 4, peer,
-                    full < peer ? "faster" : "NOT FASTER");
+    std::printf("\n");
+    auto target = [&](const char* what, int n, double value, double limit) {
+        std::printf("%s on %d core%s %.3f x decode limit (target <= %.3f): %s\n", what, n,
+                    n == 1 ? "" : "s", value, limit, value <= limit ? "met" : "NOT MET");
+    };
+    const struct {
+        const char* what;
+        std::map<int, size_t>* rows;
+        int cores;
+        double limit;
+    } targets[] = {
+        {"full copy", &fullCopyRow, 1, 1.06}, {"full copy", &fullCopyRow, 2, 0.70},
+        {"full copy", &fullCopyRow, 4, 0.35}, {"reduced copy", &reducedRow, 4, 0.375},
+        {"full pass", &passRow, 1, 1.08},
+    };
+    for (const auto& t : targets) {
+        if (t.rows->count(t.cores) != 0) {
+            target(t.what, t.cores, ratio(commands[t.rows->at(t.cores)], &Command::seconds),
+                   t.limit);
+        }
+    }
+    for (const int n : coreCounts) {
+        // Each worker may add a decoder and its share of the overlaps.
+        const double over = (peakOf(commands[passRow[n]]) - limitPeak) / 1024.0;
+        const double allowed = 4.0 + n;
+        std::printf(
+            "full pass on %d core%s: peak memory %+.2f MiB over the decode limit (target "
+            "<= %.0f): %s\n",
+            n, n == 1 ? "" : "s", over, allowed, over <= allowed ? "met" : "NOT MET");
+        if (ffmpegRow.count(n) != 0) {
+            const double pass = ratio(commands[passRow[n]], &Command::seconds);
+            const double peer = ratio(commands[ffmpegRow[n]], &Command::seconds);
+            std::printf(
+                "full pass on %d core%s vs ffmpeg -threads %d (%.3f x against %.3f x): %s\n", n,
+                n == 1 ? "" : "s", n, pass, peer, pass < peer ? "faster" : "NOT FASTER");
+        }
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the project in Release into build-release/ and runs the benchmark.
-# Usage: bench/run.sh [qvogg-bench options: --rounds N --seconds S --work FOLDER]
+# Usage: bench/run.sh [qvogg-bench options: --rounds N --seconds S --work FOLDER --cpus LIST]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-release

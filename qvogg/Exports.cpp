@@ -71,6 +71,8 @@ QVOGG_EXPORT int32_t QVOGG_CALL OggToWavQv(const char* path, int32_t stage) {
         }
         case QVOGG_STAGE_SAVE:
             // Only the header area changes; an empty image writes no file.
+            // The stage reports the image size whether or not the file could
+            // be written, so the write's result is not used.
             image.BuildHeader();
             (void)image.SaveWav(path);
             break;

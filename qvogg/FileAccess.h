@@ -10,7 +10,7 @@ namespace qvogg {
 
 // Opens path for reading in binary mode; null when it cannot be opened (a null
 // path included). The caller owns the stream.
-FILE* openForReading(const char* path);
+[[nodiscard]] FILE* openForReading(const char* path);
 
 // Closes a stream from openForReading that no decoder has taken over.
 void closeFile(FILE* file);
@@ -33,6 +33,15 @@ void closeFile(FILE* file);
 // here, since root would bypass the permission check), a folder that cannot
 // be written. A write that fails or falls short (disk full, file size limit)
 // removes the temporary file and returns false.
-bool replaceFile(const char* path, const uint8_t* data, size_t size);
+[[nodiscard]] bool replaceFile(const char* path, const uint8_t* data, size_t size);
+
+// Reads up to size bytes at offset of a stream from openForReading, without
+// moving its position: several decoders may read one open file at once, each
+// from its own place. Returns the count read (0 at the end), or -1 with errno
+// set.
+[[nodiscard]] int64_t readFileAt(FILE* file, void* into, size_t size, int64_t offset);
+
+// The length in bytes of a stream from openForReading, or -1.
+[[nodiscard]] int64_t fileLength(FILE* file);
 
 }  // namespace qvogg

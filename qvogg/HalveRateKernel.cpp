@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "WorkerThreads.h"
 
 namespace qvogg {
 
@@ -195,8 +196,10 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
     }
 }
 
-// The filter over all blocks and channels; kChannels is the channel count
-// when it is 1 or 2, else 0 and channels gives it.
+// The filter over outputs [begin, end) of n, all channels, block by block in
+// increasing order; kChannels is the channel count when it is 1 or 2, else 0
+// and channels gives it. Reads input frames from 2 x begin - 4 on, up to a
+// few vectors beyond 2 x end + 5 but never from 2n on.
 //
 // Inputs outside the data are staged as 0.0: a missing tap then adds
 // w x 0.0 = +0.0, which leaves every partial sum as it was (no partial sum is
@@ -204,7 +207,8 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
 // over the existing taps alone. The weight sum of each output counts only its
 // existing taps.
 template <int kChannels>
-inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n) {
+inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n,
+                                                      int64_t begin, int64_t end) {
     constexpr int kStaged = kChannels == 0 ? 1 : kChannels;
     Staging staging[kStaged];
     // Weight sums per output of a block: all full inside the data, worked out
@@ -214,8 +218,8 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
     std::fill(fullSums, fullSums + kBlockFrames, fullWindowSum());
     const int64_t frameBytes = 2 * channels;
 
-    for (int64_t first = 0; first < n; first += kBlockFrames) {
-        const int64_t count = std::min(kBlockFrames, n - first);
+    for (int64_t first = begin; first < end; first += kBlockFrames) {
+        const int64_t count = std::min(kBlockFrames, end - first);
         const int64_t vectors = (count + kLanes - 1) / kLanes;
         const double* sums = fullSums;
         if (first < 2 || first + vectors * kLanes > n - 2) {
@@ -279,22 +283,26 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
     }
 }
 
-inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n) {
+inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n,
+                                                     int64_t begin, int64_t end) {
     if (channels == 2) {
-        filterBody<2>(pcm, 2, n);
+        filterBody<2>(pcm, 2, n, begin, end);
     } else if (channels == 1) {
-        filterBody<1>(pcm, 1, n);
+        filterBody<1>(pcm, 1, n, begin, end);
     } else {
-        filterBody<0>(pcm, channels, n);
+        filterBody<0>(pcm, channels, n, begin, end);
     }
 }
 
-void filterPortable(uint8_t* pcm, int64_t channels, int64_t n) { filterAny(pcm, channels, n); }
+void filterPortable(uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end) {
+    filterAny(pcm, channels, n, begin, end);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QVOGG_HAS_AVX2_KERNEL 1
-__attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n) {
-    filterAny(pcm, channels, n);
+__attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n,
+                                                int64_t begin, int64_t end) {
+    filterAny(pcm, channels, n, begin, end);
 }
 #endif
 
@@ -316,20 +324,28 @@ bool halveRateKernelAvailable(HalveRateKernel kernel) {
     return kernel != HalveRateKernel::avx2 || cpuHasAvx2();
 }
 
-void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel) {
+void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel,
+                  int workers, int64_t minShare) {
     if (pcm == nullptr || channels <= 0 || outputFrames <= 0) {
         return;
     }
     if (kernel == HalveRateKernel::automatic) {
         kernel = cpuHasAvx2() ? HalveRateKernel::avx2 : HalveRateKernel::portable;
     }
+    const int64_t n = outputFrames;
+    auto filter = [&](int64_t begin, int64_t end) {
 #ifdef QVOGG_HAS_AVX2_KERNEL
-    if (kernel == HalveRateKernel::avx2 && cpuHasAvx2()) {
-        filterAvx2(pcm, channels, outputFrames);
-        return;
-    }
+        if (kernel == HalveRateKernel::avx2 && cpuHasAvx2()) {
+            filterAvx2(pcm, channels, n, begin, end);
+            return;
+        }
 #endif
-    filterPortable(pcm, channels, outputFrames);
+        filterPortable(pcm, channels, n, begin, end);
+    };
+
+    // Output k reads input frames 2k - 4 to 2k + 5, and the kernel stages a
+    // few vectors beyond a range's end: a halving pass.
+    WorkerThreads::runHalvingPass(n, workers, minShare, filter);
 }
 
 }  // namespace qvogg

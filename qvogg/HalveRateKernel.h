@@ -9,6 +9,10 @@ namespace qvogg {
 inline constexpr double kHalveRateWeights[10] = {1.0,     54.6,   1096.6, 8103.1, 22026.5,
                                                  22026.5, 8103.1, 1096.6, 54.6,   1.0};
 
+// Outputs a worker of HalveRate is given at least: fewer would not repay
+// starting its thread.
+inline constexpr int64_t kHalveRateMinShare = 32768;
+
 // Instruction sets the filter can run on. Every kernel gives the same bits:
 // each output is the same sequence of IEEE double operations in every lane.
 enum class HalveRateKernel {
@@ -18,14 +22,17 @@ enum class HalveRateKernel {
 };
 
 // True when kernel can run on this processor (automatic and portable always).
-bool halveRateKernelAvailable(HalveRateKernel kernel);
+[[nodiscard]] bool halveRateKernelAvailable(HalveRateKernel kernel);
 
 // Replaces the 2 x outputFrames interleaved 16-bit frames of channels
 // channels at pcm by outputFrames filtered frames, packed from the start, in
 // place. Output k of a channel is the weighted mean of its input frames 2k-4
 // to 2k+5 that exist (taps in increasing order, the weight sum formed the same
-// way), truncated toward zero.
+// way), truncated toward zero. Long images are split among up to workers
+// threads (started and joined here), none given fewer than minShare outputs;
+// the bytes are the same for any count and share.
 void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames,
-                  HalveRateKernel kernel = HalveRateKernel::automatic);
+                  HalveRateKernel kernel = HalveRateKernel::automatic, int workers = 1,
+                  int64_t minShare = kHalveRateMinShare);
 
 }  // namespace qvogg

@@ -8,6 +8,9 @@
 
 #include "ByteOrder.h"
 #include "FileAccess.h"
+#include "SegmentedDecode.h"
+#include "WorkerThreads.h"
+#include "qvogg.h"
 
 namespace qvogg {
 
@@ -72,19 +75,19 @@ int32_t WaveImage::Load(const char* path) {
 
     FILE* file = openForReading(path);
     if (file == nullptr) {
-        return -2;
+        return QVOGG_E_OPEN;
     }
     OggVorbis_File decoder;
     if (ov_open(file, &decoder, nullptr, 0) < 0) {
         closeFile(file);
-        return -3;
+        return QVOGG_E_FORMAT;
     }
     // From here on the decoder owns the file: ov_clear closes it.
 
     const vorbis_info* info = ov_info(&decoder, kCurrentStream);
     if (info == nullptr) {
         ov_clear(&decoder);
-        return -4;
+        return QVOGG_E_INFO;
     }
     pcmBytes = 0;
     bytesPerSample = kDecodedSampleBytes;
@@ -97,12 +100,25 @@ int32_t WaveImage::Load(const char* path) {
     const int32_t capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
     if (capacity < 0) {
         ov_clear(&decoder);
-        return -5;
+        return QVOGG_E_MEMORY;
     }
     buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(headerSize) + capacity));
     if (buffer == nullptr) {
         ov_clear(&decoder);
-        return -5;
+        return QVOGG_E_MEMORY;
+    }
+
+    // On several cores the stream is decoded in segments at once when it
+    // qualifies; the result is then byte for byte that of the loop below,
+    // which otherwise decodes it (and gives the failure codes and counts).
+    const int workers = WorkerThreads::available();
+    if (workers > 1) {
+        SegmentedDecode segmented(file, decoder, buffer + headerSize, capacity, workers);
+        if (segmented.run()) {
+            pcmBytes = segmented.bytes();
+            ov_clear(&decoder);
+            return TotalSize();
+        }
     }
 
     int logicalStream = 0;
@@ -123,7 +139,7 @@ int32_t WaveImage::Load(const char* path) {
         }
         Free();
         ov_clear(&decoder);
-        return -6;
+        return QVOGG_E_DECODE;
     }
 }
 

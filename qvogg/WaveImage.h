@@ -52,15 +52,14 @@ public:
     WaveImage& operator=(const WaveImage&) = delete;
 
     // Decodes the Ogg Vorbis file at path into a new buffer sized in advance
-    // from the stream's duration. Returns TotalSize() on success, or:
-    //  -2 the file cannot be opened for reading (the fields stay as they were)
-    //  -3 libvorbisfile does not accept the file (fields stay)
-    //  -4 the stream gives no information (fields stay)
-    //  -5 the size is not representable or cannot be allocated (new format,
-    //     pcmBytes 0)
-    //  -6 decoding failed before the end (pcmBytes holds what was read)
-    // On every failure the image is left empty and the file closed.
-    int32_t Load(const char* path);
+    // from the stream's duration, on up to WorkerThreads::available() cores
+    // (the bytes are the same on any number). Returns TotalSize() on success,
+    // or one of the load codes of qvogg.h; on every failure the image is left
+    // empty and the file closed, and the fields are:
+    //   QVOGG_E_OPEN, QVOGG_E_FORMAT, QVOGG_E_INFO  as they were
+    //   QVOGG_E_MEMORY  the new file's format, pcmBytes 0
+    //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
+    [[nodiscard]] int32_t Load(const char* path);
 
     // Trims the PCM to the byte count that duration implies at the current
     // rate, channels and sample size; never grows it.
@@ -74,7 +73,7 @@ public:
     // replacing any older file. False when the image is empty, the target is
     // read-only or not a regular file, or the file cannot be written in full;
     // then no file under path is created or changed.
-    bool SaveWav(const char* path) const;
+    [[nodiscard]] bool SaveWav(const char* path) const;
 
     // headerSize + pcmBytes.
     int32_t TotalSize() const;
@@ -84,6 +83,8 @@ public:
 
     // Smooths every channel with a 10-tap symmetric filter and keeps one output
     // frame for every two input frames; halves sampleRate. 16-bit images only.
+    // Long images are filtered on up to WorkerThreads::available() cores, with
+    // the same bits as on one.
     void HalveRate();
 
     // Averages a two-channel image into one channel (16-bit or 8-bit).
@@ -97,8 +98,8 @@ public:
     // as double, times bytesPerSample, times duration, ceiling. -1 when the
     // result is not a count from 0 to kMaxPcmBytes (negative, infinite or
     // not-a-number durations, overflowing products).
-    static int32_t SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
-                                   double seconds);
+    [[nodiscard]] static int32_t SizeForDuration(int32_t rate, int32_t channelCount,
+                                                 int32_t sampleBytes, double seconds);
 
     int32_t headerSize = kHeaderSize;
     WaveHeader header{};

@@ -13,12 +13,17 @@
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
 #include "WaveImage.h"
+#include "WorkerThreads.h"
 
 namespace qvogg {
 
 namespace {
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Outputs of MixToMono a worker is given at least: a single forward loop over
+// fewer is quicker than starting a thread for them.
+constexpr int64_t kMinSharePerWorker = 262144;
 
 // Eight 32-bit words, each a stereo frame of 16-bit samples (left low).
 using Frames8 = int32_t __attribute__((vector_size(32)));
@@ -49,7 +54,8 @@ void WaveImage::HalveRate() {
     // bytes of an incomplete frame are not used.
     const int32_t outputFrames = static_cast<int32_t>(pcmBytes / (4 * int64_t{channels}));
     sampleRate /= 2;
-    halveRatePcm(buffer + headerSize, channels, outputFrames);
+    halveRatePcm(buffer + headerSize, channels, outputFrames, HalveRateKernel::automatic,
+                 WorkerThreads::available());
     pcmBytes = static_cast<int32_t>(2 * int64_t{channels} * outputFrames);
 }
 
@@ -59,38 +65,47 @@ void WaveImage::MixToMono() {
     }
     channels = 1;
     uint8_t* pcm = buffer + headerSize;
+    // Output i is written over input i and read from inputs 2i and 2i + 1 (as
+    // samples, or as bytes): a halving pass, on several cores for long images.
+    const int workers = WorkerThreads::available();
     if (bytesPerSample == 2) {
         const int32_t frames = pcmBytes / 4;
-        int32_t i = 0;
-        if constexpr (kLittleEndian) {
-            for (; i + 8 <= frames; i += 8) {
-                Frames8 x;
-                loadInto(x, pcm + 4 * i);
-                const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
-                storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
+        auto mix = [pcm](int64_t begin, int64_t end) {
+            int64_t i = begin;
+            if constexpr (kLittleEndian) {
+                for (; i + 8 <= end; i += 8) {
+                    Frames8 x;
+                    loadInto(x, pcm + 4 * i);
+                    const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
+                    storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
+                }
             }
-        }
-        for (; i < frames; ++i) {
-            const int32_t left = getLe16s(pcm + 4 * i);
-            const int32_t right = getLe16s(pcm + 4 * i + 2);
-            // The sum is formed in 32 bits; the division truncates toward zero.
-            putLe16s(pcm + 2 * i, static_cast<int16_t>((left + right) / 2));
-        }
+            for (; i < end; ++i) {
+                const int32_t left = getLe16s(pcm + 4 * i);
+                const int32_t right = getLe16s(pcm + 4 * i + 2);
+                // The sum is formed in 32 bits; the division truncates toward zero.
+                putLe16s(pcm + 2 * i, static_cast<int16_t>((left + right) / 2));
+            }
+        };
+        WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
         pcmBytes = 2 * frames;
     } else {
         const int32_t frames = pcmBytes / 2;
-        int32_t i = 0;
-        if constexpr (kLittleEndian) {
-            for (; i + 16 <= frames; i += 16) {
-                Words16 x;
-                loadInto(x, pcm + 2 * i);
-                const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
-                storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
+        auto mix = [pcm](int64_t begin, int64_t end) {
+            int64_t i = begin;
+            if constexpr (kLittleEndian) {
+                for (; i + 16 <= end; i += 16) {
+                    Words16 x;
+                    loadInto(x, pcm + 2 * i);
+                    const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
+                    storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
+                }
             }
-        }
-        for (; i < frames; ++i) {
-            pcm[i] = static_cast<uint8_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
-        }
+            for (; i < end; ++i) {
+                pcm[i] = static_cast<uint8_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
+            }
+        };
+        WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
         pcmBytes = frames;
     }
 }

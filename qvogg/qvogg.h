@@ -23,6 +23,14 @@
  * Threads: the images behind OggToWavQv and LoadOggWave/ReleaseOggWave are
  * shared by the whole process and must be used from one thread at a time.
  * OggVorbisToWav uses an image of its own and may run on several threads.
+ *
+ * Cores: within a call, decoding a long stream, halving its rate and mixing
+ * it to mono are split among worker threads that the call starts and joins
+ * before it returns; no thread is left behind and no lock is held between
+ * calls. Their number is the count of processors the process may run on (its
+ * affinity mask), at most 8, or the environment variable QVOGG_THREADS when
+ * it holds a whole number from 1 to 64 (1: no worker threads). The results
+ * are the same bytes on any number.
  */
 #pragma once
 

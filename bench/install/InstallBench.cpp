@@ -3,12 +3,13 @@
 // side in the same rounds. Not a test: it prints figures and checks nothing.
 //
 //   install-bench [--rounds N] [--startup-rounds N] [--work FOLDER]
-//                 [--only music|copy|startup]
+//                 [--only music|copy|startup] [--cpus LIST]
 //
 // Music: the installer's pass over twenty tunes of one to four minutes (the
-// real window offscreen, the real flow and libqvogg.so) against the decode
-// limit (a bare ov_read loop over the same files) and the peer pipelines:
-// oggdec then sox, ffmpeg twice, ffmpeg once with both outputs.
+// real window offscreen, the real flow and libqvogg.so) on 1, 2 and 4 cores
+// against the decode limit on one (a bare ov_read loop over the same files)
+// and the peer pipelines: oggdec then sox, ffmpeg twice, ffmpeg -threads N
+// once with both outputs; every row pinned with taskset.
 // Copy: the installer's copy of 5,000 small files and three of 100 MiB, with
 // its progress updates, against cp -a of the same tree.
 // Start-up: from starting the installer to its welcome screen, offscreen in
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +57,9 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_self;
 std::string g_work;
+// The processors the music rows are pinned to (--cpus, or all this program
+// may use).
+std::vector<int> g_cpus;
 
 long long monotonicNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -186,8 +192,11 @@ struct Contender {
 // Runs every contender once per round, each round starting one contender
 // later; round 0 only warms the caches. Prints the median time of each and
 // the median of its ratio to the first contender within the same round.
-void compare(const char* title, std::vector<Contender>& contenders, int rounds) {
-    std::printf("\n%s: %d rounds\n", title, rounds);
+std::vector<double> compare(const std::string& title, std::vector<Contender>& contenders,
+                            int rounds) {
+    double loadBefore[3] = {};
+    getloadavg(loadBefore, 3);
+    std::printf("\n%s: %d rounds, load average %.2f\n", title.c_str(), rounds, loadBefore[0]);
     std::fflush(stdout);
     for (int round = 0; round <= rounds; ++round) {
         for (size_t j = 0; j < contenders.size(); ++j) {
@@ -212,10 +221,13 @@ void compare(const char* title, std::vector<Contender>& contenders, int rounds) 
         }
     }
     const Contender& reference = contenders[0];
+    // The median ratio of each contender to the first, NaN for one that failed.
+    std::vector<double> medianRatios;
     std::printf("  %-46s %9s %9s %9s %10s\n", "", "median s", "x first", "fastest x", "peak MiB");
     for (const Contender& c : contenders) {
         if (c.failed || c.seconds.size() != reference.seconds.size()) {
             std::printf("  %-46s   failed\n", c.name.c_str());
+            medianRatios.push_back(std::nan(""));
             continue;
         }
         std::vector<double> ratios;
@@ -228,6 +240,7 @@ void compare(const char* title, std::vector<Contender>& contenders, int rounds) 
             *std::min_element(c.seconds.begin(), c.seconds.end()) /
             *std::min_element(reference.seconds.begin(), reference.seconds.end());
         const long peak = *std::max_element(c.peaks.begin(), c.peaks.end());
+        medianRatios.push_back(median(ratios));
         std::printf("  %-46s %9.3f %9.3f %9.3f ", c.name.c_str(), median(c.seconds), median(ratios),
                     fastest);
         if (peak > 0) {
@@ -236,7 +249,11 @@ void compare(const char* title, std::vector<Contender>& contenders, int rounds) 
             std::printf("%10s\n", "-");
         }
     }
+    double loadAfter[3] = {};
+    getloadavg(loadAfter, 3);
+    std::printf("  load average %.2f after\n", loadAfter[0]);
     std::fflush(stdout);
+    return medianRatios;
 }
 
 // Runs a pipeline of programs one after another; its time is the sum.
@@ -254,6 +271,58 @@ bool runAll(const std::vector<std::vector<std::string>>& programs, double& secon
     return true;
 }
 
+// The processors this program may run on, in increasing order.
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+// "2,5-7" as 2, 5, 6, 7; empty when it is not such a list.
+std::vector<int> parseCpuList(const std::string& text) {
+    std::vector<int> cpus;
+    std::stringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        const size_t dash = part.find('-');
+        const int first = std::atoi(part.substr(0, dash).c_str());
+        const int last =
+            dash == std::string::npos ? first : std::atoi(part.substr(dash + 1).c_str());
+        if (part.empty() || first < 0 || last < first) {
+            return {};
+        }
+        for (int cpu = first; cpu <= last; ++cpu) {
+            cpus.push_back(cpu);
+        }
+    }
+    return cpus;
+}
+
+// The first n of the processors the music rows run on, as taskset -c takes
+// them.
+std::string cpuList(int n) {
+    std::string list;
+    for (int i = 0; i < n && i < static_cast<int>(g_cpus.size()); ++i) {
+        if (i > 0) {
+            list += ',';
+        }
+        list += std::to_string(g_cpus[static_cast<size_t>(i)]);
+    }
+    return list;
+}
+
+std::vector<std::string> pinned(int n, std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"taskset", "-c", cpuList(n)});
+    return argv;
+}
+
 void benchMusic(int rounds) {
     std::vector<std::string> tunes;
     const std::string medium = BenchMedia::makeMusic(g_work, tunes);
@@ -264,12 +333,21 @@ void benchMusic(int rounds) {
     const std::string out = g_work + "/music-out";
     long idle = 0;
     long installerPeak = 0;
+    // The rows run pinned with taskset: the decode limit on one core, the
+    // installer (whose library finds its worker count from its affinity, as
+    // for a user) and ffmpeg on 1, 2 and 4 cores.
+    std::vector<int> coreCounts;
+    for (const int n : {1, 2, 4}) {
+        if (n <= static_cast<int>(g_cpus.size())) {
+            coreCounts.push_back(n);
+        }
+    }
     std::vector<Contender> contenders;
-    contenders.push_back({"decode limit: ov_read loop over the 20 files",
+    contenders.push_back({"decode limit, 1 core: ov_read loop, 20 files",
                           [&](double& seconds, long& peak) {
                               std::vector<std::string> argv = {g_self, "--child", "decode"};
                               argv.insert(argv.end(), tunes.begin(), tunes.end());
-                              const Run run = runProgram(argv);
+                              const Run run = runProgram(pinned(1, argv));
                               seconds = std::atof(run.printed.count("seconds") != 0
                                                       ? run.printed.at("seconds").c_str()
                                                       : "0");
@@ -277,21 +355,25 @@ void benchMusic(int rounds) {
                               return run.ok;
                           },
                           {}});
-    contenders.push_back(
-        {"installer: the music pass (full and reduced)",
-         [&](double& seconds, long& peak) {
-             const Run run =
-                 runProgram({g_self, "--child", "install", medium}, installerEnvironment(home));
-             if (!run.ok || run.printed.count("music") == 0) {
-                 return false;
-             }
-             seconds = std::atof(run.printed.at("music").c_str());
-             peak = run.peakKiB;
-             idle = std::max(idle, std::atol(run.printed.at("idle").c_str()));
-             installerPeak = std::max(installerPeak, std::atol(run.printed.at("peak").c_str()));
-             return true;
-         },
-         [&] { fs::remove_all(home); }});
+    std::map<int, size_t> installerRow;
+    for (const int n : coreCounts) {
+        installerRow[n] = contenders.size();
+        contenders.push_back(
+            {"installer, " + std::to_string(n) + (n == 1 ? " core" : " cores") + ": the music pass",
+             [&, n](double& seconds, long& peak) {
+                 const Run run = runProgram(pinned(n, {g_self, "--child", "install", medium}),
+                                            installerEnvironment(home));
+                 if (!run.ok || run.printed.count("music") == 0) {
+                     return false;
+                 }
+                 seconds = std::atof(run.printed.at("music").c_str());
+                 peak = run.peakKiB;
+                 idle = std::max(idle, std::atol(run.printed.at("idle").c_str()));
+                 installerPeak = std::max(installerPeak, std::atol(run.printed.at("peak").c_str()));
+                 return true;
+             },
+             [&] { fs::remove_all(home); }});
+    }
     const auto perTune = [&](const std::function<std::vector<std::vector<std::string>>(
                                  const std::string& source, const std::string& full,
                                  const std::string& reduced)>& make) {
@@ -309,45 +391,63 @@ void benchMusic(int rounds) {
         fs::create_directories(out);
     };
     if (onPath("oggdec") && onPath("sox")) {
-        const auto programs = perTune([](const std::string& s, const std::string& f,
-                                         const std::string& r) {
-            return std::vector<std::vector<std::string>>{
-                {"oggdec", "-Q", "-o", f, s}, {"sox", f, "-r", "22050", "-c", "1", "-b", "8", r}};
-        });
-        contenders.push_back({"oggdec, then sox on its output",
+        const auto programs =
+            perTune([](const std::string& s, const std::string& f, const std::string& r) {
+                return std::vector<std::vector<std::string>>{
+                    pinned(1, {"oggdec", "-Q", "-o", f, s}),
+                    pinned(1, {"sox", f, "-r", "22050", "-c", "1", "-b", "8", r})};
+            });
+        contenders.push_back({"oggdec, then sox on its output, 1 core",
                               [programs](double& s, long& p) { return runAll(programs, s, p); },
                               cleanOut});
     }
     if (onPath("ffmpeg")) {
-        const std::vector<std::string> ff = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i"};
+        const auto ffmpeg = [](int threads, const std::string& source) {
+            return std::vector<std::string>{
+                "ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", std::to_string(threads),
+                "-i",     source};
+        };
         const auto twice =
             perTune([&](const std::string& s, const std::string& f, const std::string& r) {
-                std::vector<std::string> full = ff;
-                full.insert(full.end(), {s, f});
-                std::vector<std::string> reduced = ff;
-                reduced.insert(reduced.end(), {s, "-ac", "1", "-ar", "22050", "-c:a", "pcm_u8", r});
-                return std::vector<std::vector<std::string>>{full, reduced};
+                std::vector<std::string> full = ffmpeg(1, s);
+                full.push_back(f);
+                std::vector<std::string> reduced = ffmpeg(1, s);
+                reduced.insert(reduced.end(), {"-ac", "1", "-ar", "22050", "-c:a", "pcm_u8", r});
+                return std::vector<std::vector<std::string>>{pinned(1, full), pinned(1, reduced)};
             });
-        contenders.push_back({"ffmpeg twice, one output each",
+        contenders.push_back({"ffmpeg twice, one output each, 1 core",
                               [twice](double& s, long& p) { return runAll(twice, s, p); },
                               cleanOut});
-        const auto once =
-            perTune([&](const std::string& s, const std::string& f, const std::string& r) {
-                std::vector<std::string> both = ff;
-                both.insert(both.end(), {s, "-map", "0:a", f, "-map", "0:a", "-ac", "1", "-ar",
-                                         "22050", "-c:a", "pcm_u8", r});
-                return std::vector<std::vector<std::string>>{both};
-            });
-        contenders.push_back({"ffmpeg once, both outputs",
-                              [once](double& s, long& p) { return runAll(once, s, p); }, cleanOut});
+        for (const int n : coreCounts) {
+            const auto once =
+                perTune([&](const std::string& s, const std::string& f, const std::string& r) {
+                    std::vector<std::string> both = ffmpeg(n, s);
+                    both.insert(both.end(), {"-map", "0:a", f, "-map", "0:a", "-ac", "1", "-ar",
+                                             "22050", "-c:a", "pcm_u8", r});
+                    return std::vector<std::vector<std::string>>{pinned(n, both)};
+                });
+            contenders.push_back(
+                {"ffmpeg -threads " + std::to_string(n) + ", " + std::to_string(n) +
+                     (n == 1 ? " core" : " cores") + ", both outputs",
+                 [once](double& s, long& p) { return runAll(once, s, p); }, cleanOut});
+        }
     }
-    compare("music pass over 20 tunes of 1 to 4 minutes, 44.1 kHz stereo", contenders, rounds);
+    std::vector<double> ratios =
+        compare("music pass over 20 tunes of 1 to 4 minutes, 44.1 kHz stereo, on cores " +
+                    cpuList(static_cast<int>(g_cpus.size())),
+                contenders, rounds);
     const double largest = static_cast<double>(BenchMedia::largestDecodedBytes()) / (1 << 20);
     std::printf(
         "  installer memory: %.1f MiB on the welcome screen, %.1f MiB at most: %.1f MiB "
         "more (largest decoded tune %.1f MiB, target at most %.1f MiB more)\n",
         idle / 1024.0, installerPeak / 1024.0, (installerPeak - idle) / 1024.0, largest,
         largest + 8);
+    if (installerRow.count(4) != 0 && !ratios.empty()) {
+        const double pass = ratios[installerRow[4]];
+        std::printf(
+            "  installer's music pass on 4 cores %.3f x the decode limit (target <= 0.40): %s\n",
+            pass, pass <= 0.40 ? "met" : "NOT MET");
+    }
 }
 
 void benchCopy(int rounds) {
@@ -530,13 +630,24 @@ int main(int argc, char** argv) {
             g_work = argv[++i];
         } else if (arg == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (arg == "--cpus" && i + 1 < argc) {
+            g_cpus = parseCpuList(argv[++i]);
+            if (g_cpus.empty()) {
+                std::fprintf(stderr, "install-bench: --cpus takes a list such as 2,5-7\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr,
                          "usage: install-bench [--rounds N] [--startup-rounds N] [--work FOLDER] "
-                         "[--only music|copy|startup]\n");
+                         "[--only music|copy|startup] [--cpus LIST]\n");
             return 2;
         }
     }
+    if (g_cpus.empty()) {
+        g_cpus = allowedCpus();
+    }
+    // The library's worker count is what the pinning gives it.
+    unsetenv("QVOGG_THREADS");
     g_self = fs::read_symlink("/proc/self/exe").string();
     fs::create_directories(g_work);
     g_work = fs::canonical(g_work).string();

@@ -6,7 +6,7 @@
 # server (Xvfb).
 #
 #   bench/install/run.sh [--rounds N] [--startup-rounds N] [--work FOLDER]
-#                        [--only music|copy|startup]
+#                        [--only music|copy|startup] [--cpus LIST]
 #
 # The media (about 1 GiB, made once) stay in the work folder, by default
 # $TMPDIR/qvsetup-bench or /tmp/qvsetup-bench.

@@ -9,8 +9,8 @@
 //   bits 0-2  HalveRate, MixToMono, To8Bit (in this order, as the exports do)
 //   bit 3     SaveWav, and the file read back
 //   bit 4     FitToDuration before the header
-//   bit 5     Load into the same image twice: the second result must equal
-//             the first
+//   bit 5     Load into the same image twice, on one worker and then on
+//             four: the second result and image must equal the first
 //   bit 7     repair the checksum of every complete Ogg page first
 
 #include <dirent.h>
@@ -184,14 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> firstPcm;
     int32_t firstResult = 0;
     if ((control & kTwice) != 0) {
+        setenv("QVOGG_THREADS", "1", 1);
         firstResult = image.Load(source.c_str());
         if (firstResult >= 0) {
             firstPcm.assign(image.buffer + image.headerSize,
                             image.buffer + image.headerSize + image.pcmBytes);
         }
+        setenv("QVOGG_THREADS", "4", 1);
     }
     const int32_t result = image.Load(source.c_str());
     if ((control & kTwice) != 0) {
+        unsetenv("QVOGG_THREADS");
         CHECK(result == firstResult);
     }
 

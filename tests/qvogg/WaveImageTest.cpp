@@ -12,6 +12,7 @@
 #include "StreamInfoOverride.h"
 #include "TestFiles.h"
 #include "WaveImage.h"
+#include "qvogg.h"
 
 namespace {
 
@@ -200,8 +201,8 @@ TEST_F(WaveImageTest, LoadFailuresLeaveAnEmptyImageAndNoOpenFile) {
 }
 
 TEST_F(WaveImageTest, LoadReportsMemoryThatCannotBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit allows";
 #endif
     // The stated 1.6 GB fit an image but not the address space left.
     const std::string source =
@@ -353,14 +354,14 @@ TEST_F(WaveImageTest, EmptyImageTouchesNoBufferAndWritesNoFile) {
         {"never loaded", [](WaveImage&) {}, 46},
         {"released",
          [&](WaveImage& image) {
-             image.Load(source.c_str());
+             ASSERT_EQ(image.Load(source.c_str()), 264646);
              image.Free();
          },
          264646},
         {"failed load",
          [&](WaveImage& image) {
-             image.Load(source.c_str());
-             image.Load(folder.file("missing.ogg").c_str());
+             ASSERT_EQ(image.Load(source.c_str()), 264646);
+             ASSERT_EQ(image.Load(folder.file("missing.ogg").c_str()), QVOGG_E_OPEN);
          },
          264646},
     };

@@ -1,0 +1,223 @@
+#include "SegmentedDecode.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "FileAccess.h"
+#include "WorkerThreads.h"
+
+namespace qvogg {
+
+namespace {
+
+// libvorbisfile's link argument: the whole file, or the current stream.
+constexpr int kEntireFile = -1;
+constexpr int kCurrentStream = -1;
+
+// ov_read arguments: little-endian, 16-bit words, signed samples.
+constexpr int kLittleEndian = 0;
+constexpr int kWordBytes = 2;
+constexpr int kSigned = 1;
+constexpr int32_t kSampleBytes = 2;
+
+// Room for the read that must find the end of the stream: more than a frame
+// of the most channels a segmented stream has.
+constexpr int kEndProbeBytes = 4096;
+
+// One worker's view of the shared file: its own position, reads that never
+// move the stream's own.
+struct SharedFile {
+    FILE* file;
+    int64_t length;
+    int64_t position;
+};
+
+size_t readShared(void* into, size_t size, size_t count, void* source) {
+    SharedFile& shared = *static_cast<SharedFile*>(source);
+    if (size == 0 || count == 0) {
+        return 0;
+    }
+    const int64_t got = readFileAt(shared.file, into, size * count, shared.position);
+    if (got <= 0) {
+        // libvorbisfile clears errno before the call: 0 left here is the end.
+        return 0;
+    }
+    const size_t items = static_cast<size_t>(got) / size;
+    shared.position += static_cast<int64_t>(items * size);
+    return items;
+}
+
+int seekShared(void* source, ogg_int64_t offset, int whence) {
+    SharedFile& shared = *static_cast<SharedFile*>(source);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = shared.position;
+    } else if (whence == SEEK_END) {
+        base = shared.length;
+    } else if (whence != SEEK_SET) {
+        return -1;
+    }
+    if (offset < -base) {
+        return -1;
+    }
+    shared.position = base + offset;
+    return 0;
+}
+
+long tellShared(void* source) {
+    return static_cast<long>(static_cast<SharedFile*>(source)->position);
+}
+
+// No close: the file belongs to the caller's decoder.
+const ov_callbacks kSharedFileCallbacks = {readShared, seekShared, nullptr, tellShared};
+
+// Reads exactly size bytes into at, front to back, all of the first link.
+bool readExactly(OggVorbis_File& decoder, uint8_t* at, int64_t size) {
+    int link = 0;
+    while (size > 0) {
+        const int room = static_cast<int>(size);
+        const long got = ov_read(&decoder, reinterpret_cast<char*>(at), room, kLittleEndian,
+                                 kWordBytes, kSigned, &link);
+        if (got <= 0 || got > room || link != 0) {
+            return false;
+        }
+        at += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool atEnd(OggVorbis_File& decoder) {
+    char probe[kEndProbeBytes];
+    int link = 0;
+    return ov_read(&decoder, probe, sizeof probe, kLittleEndian, kWordBytes, kSigned, &link) == 0;
+}
+
+}  // namespace
+
+SegmentedDecode::SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room,
+                                 int workers)
+    : m_file(file), m_whole(whole), m_pcm(pcm), m_room(room), m_workers(workers) {}
+
+bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) const {
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    // The first segment is the start of a front-to-back decode: no seek.
+    if (segment.first > 0 &&
+        (ov_pcm_seek(&decoder, segment.first) != 0 || ov_pcm_tell(&decoder) != segment.first)) {
+        return false;
+    }
+    if (!readExactly(decoder, m_pcm + segment.first * frameBytes,
+                     (segment.end - segment.first) * frameBytes)) {
+        return false;
+    }
+    return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
+}
+
+void SegmentedDecode::work() {
+    SharedFile shared{m_file, m_fileLength, 0};
+    OggVorbis_File decoder;
+    if (ov_open_callbacks(&shared, &decoder, nullptr, 0, kSharedFileCallbacks) < 0) {
+        // The other workers take the segments; should none open, none is done.
+        return;
+    }
+    const vorbis_info* info = ov_info(&decoder, kCurrentStream);
+    if (info == nullptr || info->channels != m_channels || info->rate != m_rate ||
+        ov_streams(&decoder) != 1 || ov_pcm_total(&decoder, kEntireFile) != m_frames) {
+        m_failed = true;
+    }
+    while (!m_failed) {
+        const size_t next = m_next.fetch_add(1);
+        if (next >= m_segments.size()) {
+            break;
+        }
+        Segment& segment = m_segments[next];
+        segment.ok = decodeSegment(decoder, segment);
+        if (!segment.ok) {
+            m_failed = true;
+        }
+    }
+    ov_clear(&decoder);
+}
+
+bool SegmentedDecode::run() {
+    if (m_workers < 2 || ov_seekable(&m_whole) == 0 || ov_streams(&m_whole) != 1) {
+        return false;
+    }
+    vorbis_info* info = ov_info(&m_whole, kCurrentStream);
+    if (info == nullptr || info->channels < 1 || info->channels > kMaxChannels) {
+        return false;
+    }
+    m_channels = info->channels;
+    m_rate = info->rate;
+    m_frames = ov_pcm_total(&m_whole, kEntireFile);
+    m_fileLength = fileLength(m_file);
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    if (m_frames <= 0 || m_fileLength <= 0 || m_frames > m_room / frameBytes) {
+        return false;
+    }
+    const int64_t most = m_frames / kMinSegmentFrames;
+    const int workers = static_cast<int>(most < m_workers ? most : m_workers);
+    if (workers < 2) {
+        return false;
+    }
+
+    // A block of the stream's longer size, which the first output after a
+    // seek never exceeds, clamped to what a Vorbis stream may have. Every
+    // segment is far longer, so each overlap lies in the next segment alone.
+    const long longBlock = vorbis_info_blocksize(info, 1);
+    const int64_t overlapFrames =
+        longBlock > kMinOverlapFrames
+            ? (longBlock < kMaxOverlapFrames ? longBlock : kMaxOverlapFrames)
+            : kMinOverlapFrames;
+    m_overlapBytes = overlapFrames * frameBytes;
+
+    // Segments shrink as the stream is handed out: each takes a share of
+    // what is left, so that the last ones are short and the workers finish
+    // close together. Their number is bounded by the memory the overlaps
+    // may take.
+    const int64_t maxSegments = 1 + workers * kOverlapBytesPerWorker / m_overlapBytes;
+    try {
+        for (int64_t first = 0; first < m_frames;) {
+            const int64_t left = m_frames - first;
+            int64_t size = left / (kShareOfWhatIsLeft * workers);
+            size = size > kMinSegmentFrames ? size : kMinSegmentFrames;
+            if (left - size < kMinSegmentFrames ||
+                static_cast<int64_t>(m_segments.size()) + 1 >= maxSegments) {
+                size = left;
+            }
+            Segment segment;
+            segment.first = first;
+            segment.end = first + size;
+            segment.last = segment.end == m_frames;
+            m_segments.push_back(segment);
+            first = segment.end;
+        }
+    } catch (...) {
+        return false;
+    }
+    uint8_t* overlaps = static_cast<uint8_t*>(
+        std::malloc(static_cast<size_t>(m_overlapBytes) * (m_segments.size() - 1)));
+    if (overlaps == nullptr) {
+        return false;
+    }
+    for (size_t k = 0; k + 1 < m_segments.size(); ++k) {
+        m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
+    }
+    auto task = [this](int) { work(); };
+    WorkerThreads::run(workers, task);
+
+    bool ok = !m_failed;
+    for (const Segment& segment : m_segments) {
+        ok = ok && segment.ok &&
+             (segment.last || std::memcmp(segment.overlap, m_pcm + segment.end * frameBytes,
+                                          static_cast<size_t>(m_overlapBytes)) == 0);
+    }
+    std::free(overlaps);
+    if (ok) {
+        m_bytes = static_cast<int32_t>(m_frames * frameBytes);
+    }
+    return ok;
+}
+
+}  // namespace qvogg

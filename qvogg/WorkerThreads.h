@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qvogg {
+
+// The threads of one library call. Work is split into tasks numbered from 0;
+// every thread is started and joined inside run(), so none outlives the call
+// that needed it and none is left running when the library is unloaded.
+class WorkerThreads {
+public:
+    // The most workers a call uses unless QVOGG_THREADS asks for more.
+    static constexpr int kDefaultLimit = 8;
+    // The most QVOGG_THREADS may ask for.
+    static constexpr int kOverrideLimit = 64;
+
+    // How many workers a call may use: QVOGG_THREADS when it holds a whole
+    // number from 1 to kOverrideLimit (1: no threads at all), otherwise the
+    // number of CPUs this process may run on (its affinity mask, so taskset
+    // and container limits count), at most kDefaultLimit. At least 1.
+    [[nodiscard]] static int available();
+
+    // Runs task(0) to task(count - 1) at once: task(0) on the calling thread,
+    // the others on threads started here. Returns when all have finished. A
+    // task whose thread cannot be started runs on the calling thread after
+    // task(0), so every task runs exactly once whatever the system allows.
+    // Tasks must not throw.
+    template <class Task>
+    static void run(int count, Task& task) {
+        runTasks(count, &callTask<Task>, &task);
+    }
+
+    // Runs a pass that turns 2 x outputs input items into outputs items in
+    // place, item k of the output overwriting item k of the input, on up to
+    // workers threads. range(begin, end) computes outputs [begin, end) in
+    // increasing order and may read input items from 2 x begin - 4 on
+    // (beyond 2 x end as well); no range is given fewer than minShare
+    // outputs, except the first, [0, b), which runs alone before all others.
+    //
+    // One thread may simply go up from output 0: output k overwrites input k,
+    // which no output above k / 2 + 2 reads. Several go up in levels instead:
+    // the outputs [p', p) with p' = ceil((p + 4) / 2) read only items from
+    // 2p' - 4 >= p on, above every output of their own level and of the
+    // levels below, which are finished first; the levels above, which
+    // overwrite those items, come after. The outputs of one level are thus
+    // independent and are split among the workers, each computed from the
+    // same input as on one thread.
+    template <class Range>
+    static void runHalvingPass(int64_t outputs, int workers, int64_t minShare, Range& range) {
+        int64_t bounds[kMaxLevels + 1];
+        const int levels = halvingLevels(outputs, workers, minShare, bounds);
+        range(int64_t{0}, bounds[levels]);
+        for (int level = levels - 1; level >= 0; --level) {
+            const int64_t first = bounds[level + 1];
+            const int64_t size = bounds[level] - first;
+            const int64_t most = size / minShare;
+            const int parts = static_cast<int>(most < workers ? most : workers);
+            auto part = [&](int i) {
+                range(first + size * i / parts, first + size * (i + 1) / parts);
+            };
+            run(parts, part);
+        }
+    }
+
+private:
+    static constexpr int kMaxLevels = 62;
+
+    // Fills bounds[0] = outputs > bounds[1] > ... > bounds[levels], the
+    // levels of runHalvingPass with at least two shares of minShare each, and
+    // returns levels (0 when the pass runs on one thread).
+    static int halvingLevels(int64_t outputs, int workers, int64_t minShare, int64_t* bounds);
+
+    using TaskFunction = void (*)(void* context, int index);
+
+    template <class Task>
+    static void callTask(void* context, int index) {
+        (*static_cast<Task*>(context))(index);
+    }
+
+    static void runTasks(int count, TaskFunction function, void* context);
+};
+
+}  // namespace qvogg
