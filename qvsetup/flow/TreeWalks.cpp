@@ -9,43 +9,57 @@ using MusicNames::musicPaths;
 
 TreeWalks::TreeWalks(const clsFso& fso, Events& events) : m_fso(fso), m_events(events) {}
 
-int32_t TreeWalks::CountFileEx(const QString& strFolder) const {
+SourceTree TreeWalks::ListFileEx(const QString& strFolder) const {
+    SourceTree tree;
     if (!m_fso.FolderExists(strFolder)) {
-        return 0;
+        return tree;
     }
-    int32_t count = static_cast<int32_t>(m_fso.GetFolderFiles(strFolder).size());
-    for (const QString& subFolder : m_fso.GetFolderSubFolders(strFolder)) {
-        count += CountFileEx(subFolder);
+    tree.folder = clsFso::AddPath(QString(), strFolder);
+    tree.entries = m_fso.ListTree(tree.folder, [this] { m_events.ProgressCount(); });
+    for (const HostTree::Entry& entry : tree.entries) {
+        if (!entry.isFolder) {
+            ++tree.files;
+        }
     }
-    return count;
+    return tree;
+}
+
+bool TreeWalks::CopyFileEx(const SourceTree& tree, const QString& strPathDest,
+                           bool blnOverWrite) const {
+    const QString destination = clsFso::AddPath(QString(), strPathDest);
+    // The same folder by another spelling (letter case, a link) would have
+    // every file copied onto itself.
+    if (tree.folder.isEmpty() || tree.folder == destination ||
+        m_fso.SameFolder(tree.folder, destination)) {
+        return true;
+    }
+    // Entries' paths begin with the listed folder, so the part below it is
+    // cut off by length.
+    const qsizetype cut = tree.folder.size();
+    for (const HostTree::Entry& entry : tree.entries) {
+        const QString target = destination + entry.path.mid(cut);
+        if (entry.isFolder) {
+            if (!m_fso.FolderExists(target)) {
+                m_fso.CreateFolder(target);
+                m_events.FolderCreated(target);
+            }
+            continue;
+        }
+        m_events.ProgressFile();
+        if (m_fso.CopyFile(entry, target, blnOverWrite)) {
+            m_events.FileWritten(target);
+        }
+    }
+    return true;
+}
+
+int32_t TreeWalks::CountFileEx(const QString& strFolder) const {
+    return CountFileEx(ListFileEx(strFolder));
 }
 
 bool TreeWalks::CopyFileEx(const QString& strPathSrc, const QString& strPathDest,
                            bool blnOverWrite) const {
-    const QString source = clsFso::AddPath(QString(), strPathSrc);
-    const QString destination = clsFso::AddPath(QString(), strPathDest);
-    if (source == destination || !m_fso.FolderExists(source)) {
-        return true;
-    }
-    // Listed paths begin with the folder as passed, so the part below it is
-    // cut off by length.
-    const qsizetype cut = source.size();
-    for (const QString& file : m_fso.GetFolderFiles(source)) {
-        const QString target = destination + file.mid(cut);
-        m_events.ProgressFile();
-        if (m_fso.CopyFile(file, target, blnOverWrite)) {
-            m_events.FileWritten(target);
-        }
-    }
-    for (const QString& subFolder : m_fso.GetFolderSubFolders(source)) {
-        const QString target = destination + subFolder.mid(cut);
-        if (!m_fso.FolderExists(target)) {
-            m_fso.CreateFolder(target);
-            m_events.FolderCreated(target);
-        }
-        CopyFileEx(subFolder, target, blnOverWrite);
-    }
-    return true;
+    return CopyFileEx(ListFileEx(strPathSrc), strPathDest, blnOverWrite);
 }
 
 int32_t TreeWalks::CountOggFileEx(const QString& strFolder) const {

@@ -506,8 +506,13 @@ bool mdlSetup::showStep2() {
         return false;
     };
     // The install record is in code page 932: a folder it cannot hold would
-    // come back with '?' in it, a folder of another name.
-    if (fso.GetFreeSpace(s.FullPath) == 0 || !clsIni::CanHold(s.FullPath)) {
+    // come back with '?' in it, a folder of another name. An install folder
+    // inside the game folder would copy into itself until the medium is
+    // full; a game folder inside the install folder would have the copy
+    // write into the medium.
+    const QString sourceTree = clsPath::AddPath(s.Folder, m_installerFolder);
+    if (fso.GetFreeSpace(s.FullPath) == 0 || !clsIni::CanHold(s.FullPath) ||
+        fso.FoldersNest(sourceTree, s.FullPath)) {
         return backToFolder(ini.Gets(Error::kSection, Error::kFolder));
     }
     if (!s.ModeNew && !fso.FileExists(clsPath::AddPath(s.ExeFile, s.FullPath))) {
@@ -539,10 +544,12 @@ bool mdlSetup::showStep2() {
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
     w.processEvents();
 
-    const QString sourceTree = clsPath::AddPath(s.Folder, m_installerFolder);
-    s.FileMax = m_walks->CountFileEx(sourceTree);
+    // Listed and checked whole before the first copy: the count and the copy
+    // walk the same entries.
+    const SourceTree tree = m_walks->ListFileEx(sourceTree);
+    s.FileMax = TreeWalks::CountFileEx(tree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
-    m_walks->CopyFileEx(sourceTree, s.FullPath, s.OverWrite);
+    m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
     saveManifest();
 
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
@@ -605,6 +612,8 @@ void mdlSetup::showFinishScreen() {
 }
 
 void mdlSetup::ProgressFile() { m_setup->ProgressFile(); }
+
+void mdlSetup::ProgressCount() { m_window->processEvents(); }
 
 void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
                                 const QString& strReduced) {

@@ -123,6 +123,8 @@ private:
     void showFinishScreen();
     // Announces the next file of the tree copy.
     void ProgressFile() override;
+    // Lets the window run between folders of the count.
+    void ProgressCount() override;
     void convertMusic(const QString& musicFolder);
     void reportUnconverted();
     void setFreeSpaceLabel(const QString& strPath);

@@ -15,6 +15,7 @@ QString failureSentence(const QString& operation) {
         {"CreateFolder", "フォルダを作成できませんでした。"},
         {"SetFileAttributes", "ファイルの属性を変更できませんでした。"},
         {"GetFolder", "フォルダの内容を読み取れませんでした。"},
+        {"ReadTree", "このゲームのフォルダはインストールできません。"},
         {"GetFreeSpace", "ドライブの空き容量を調べられませんでした。"},
         {"ReadProfile", "設定ファイルを読み取れませんでした。"},
         {"WriteProfile", "設定ファイルに書き込めませんでした。"},

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "AtomicFile.h"
@@ -112,11 +114,22 @@ void HostFiles::createFolder(const QString& windowsPath) {
 }
 
 void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath) {
+    copyFile(encoded(hostPathOf(QStringLiteral("CopyFile"), sourcePath)), sourcePath,
+             destinationPath);
+}
+
+bool HostFiles::isHostFile(const QByteArray& hostPath) {
+    struct stat st;
+    return ::stat(hostPath.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath,
+                         const QString& destinationPath) {
     const QString operation = QStringLiteral("CopyFile");
-    const QString source = hostPathOf(operation, sourcePath);
+    const QString source = QFile::decodeName(hostSource);
     const QString destination = hostPathOf(operation, destinationPath);
 
-    FileDescriptor in(::open(encoded(source).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(hostSource.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         throwSystemError(operation, sourcePath, source, errno);
     }
@@ -258,6 +271,58 @@ uint64_t HostFiles::freeBytes(const QString& windowsPath) {
         }
     }
     return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+}
+
+namespace {
+
+// The host folder with every link resolved, ending in '/': the real path of
+// its longest part that exists, then the names after it as they stand.
+QByteArray resolvedFolder(const QString& hostPath) {
+    QByteArray path = encoded(hostPath);
+    while (path.size() > 1 && path.endsWith('/')) {
+        path.chop(1);
+    }
+    QByteArray rest;  // the names that do not exist yet, each with its '/'
+    while (true) {
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(path.constData(), nullptr), &std::free);
+        if (real) {
+            QByteArray resolved(real.get());
+            if (!resolved.endsWith('/')) {
+                resolved += '/';
+            }
+            return resolved + rest;
+        }
+        const qsizetype cut = path.lastIndexOf('/');
+        if (cut < 0 || path == "/") {
+            return path + '/' + rest;
+        }
+        rest.prepend(path.mid(cut + 1) + '/');
+        path.truncate(cut == 0 ? 1 : cut);
+    }
+}
+
+}  // namespace
+
+HostFiles::Nesting HostFiles::nesting(const QString& firstFolder, const QString& secondFolder) {
+    const std::optional<QString> firstHost = HostPath::toHost(firstFolder);
+    const std::optional<QString> secondHost = HostPath::toHost(secondFolder);
+    if (!firstHost || !secondHost) {
+        return Nesting::kApart;
+    }
+    // Both end in '/', so that a leading match is a whole folder.
+    const QByteArray first = resolvedFolder(*firstHost);
+    const QByteArray second = resolvedFolder(*secondHost);
+    if (first == second) {
+        return Nesting::kSame;
+    }
+    if (first.startsWith(second)) {
+        return Nesting::kFirstInside;
+    }
+    if (second.startsWith(first)) {
+        return Nesting::kSecondInside;
+    }
+    return Nesting::kApart;
 }
 
 HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {

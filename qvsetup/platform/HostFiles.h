@@ -36,6 +36,12 @@ public:
     // source's permission bits and modification time, and is written to a
     // temporary file that is renamed over the destination.
     static void copyFile(const QString& sourcePath, const QString& destinationPath);
+    // The same, from a source given by its host path (as a tree listing
+    // gives it: the name need not be UTF-8); sourcePath names it in errors.
+    static void copyFile(const QByteArray& hostSource, const QString& sourcePath,
+                         const QString& destinationPath);
+    // True when a host path is a regular file, following links.
+    static bool isHostFile(const QByteArray& hostPath);
 
     // Deletes one file; a read-only one only when force is set.
     static void deleteFile(const QString& windowsPath, bool force);
@@ -66,6 +72,12 @@ public:
     // entries that are neither files nor folders (devices, pipes, sockets)
     // are left out: none of them can be copied.
     static Listing listFolder(const QString& windowsPath);
+
+    // How two folders lie on the host, links and letter case followed (a
+    // folder that does not exist yet lies where its nearest existing folder
+    // and the names after it put it).
+    enum class Nesting { kApart, kSame, kFirstInside, kSecondInside };
+    static Nesting nesting(const QString& firstFolder, const QString& secondFolder);
 
     // The host path of a Windows path; HostError when it has no existing
     // drive.

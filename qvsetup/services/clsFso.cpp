@@ -114,6 +114,19 @@ bool clsFso::CopyFile(const QString& strSrc, const QString& strDest, bool blnOve
     return true;
 }
 
+bool clsFso::CopyFile(const HostTree::Entry& source, const QString& strDest,
+                      bool blnOverWrite) const {
+    const bool destinationExists = FileExists(strDest);
+    if (destinationExists && blnOverWrite) {
+        SetFileAttributes(strDest, static_cast<int16_t>(GetFileAttributes(strDest) & ~1));
+    }
+    if (!HostFiles::isHostFile(source.hostPath) || (destinationExists && !blnOverWrite)) {
+        return false;
+    }
+    HostFiles::copyFile(source.hostPath, source.path, strDest);
+    return true;
+}
+
 bool clsFso::DeleteFile(const QString& strPath, bool blnOverWrite) const {
     HostFiles::deleteFile(strPath, blnOverWrite);
     return true;
@@ -185,4 +198,22 @@ void clsFso::WriteWholeFile(const QString& strPath, const QByteArray& bytes) con
 
 bool clsFso::DeleteEmptyFolder(const QString& strPath) const {
     return EmptyFolder::remove(strPath);
+}
+
+std::vector<HostTree::Entry> clsFso::ListTree(const QString& strFolder,
+                                              const std::function<void()>& betweenFolders) const {
+    if (!FolderExists(strFolder)) {
+        return {};
+    }
+    return HostTree::list(strFolder, betweenFolders);
+}
+
+bool clsFso::SameFolder(const QString& strFolder1, const QString& strFolder2) const {
+    return HostFiles::nesting(strFolder1, strFolder2) == HostFiles::Nesting::kSame;
+}
+
+bool clsFso::FoldersNest(const QString& strFolder1, const QString& strFolder2) const {
+    const HostFiles::Nesting nesting = HostFiles::nesting(strFolder1, strFolder2);
+    return nesting == HostFiles::Nesting::kFirstInside ||
+           nesting == HostFiles::Nesting::kSecondInside;
 }

@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "FileStamp.h"
+#include "HostTree.h"
 
 class InstallLock;
 
@@ -61,6 +64,25 @@ public:
     // stable order. Raises HostError when the folder cannot be read.
     QStringList GetFolderFiles(const QString& strFolder) const;
     QStringList GetFolderSubFolders(const QString& strFolder) const;
+
+    // Every folder and file below a folder, listed whole and checked before
+    // anything of it is used, in the order the tree copy makes them
+    // (HostTree); none when there is no such folder. betweenFolders runs
+    // after each folder is read. Raises HostTree::Refusal for what cannot be
+    // installed (a link outside the folder or into a cycle, a name that
+    // cannot be read or that Windows refuses, names that differ only in
+    // case) and HostError when a folder cannot be read.
+    std::vector<HostTree::Entry> ListTree(const QString& strFolder,
+                                          const std::function<void()>& betweenFolders) const;
+    // CopyFile for a file of such a listing, by the same rules, read from
+    // where the entry says.
+    bool CopyFile(const HostTree::Entry& source, const QString& strDest, bool blnOverWrite) const;
+    // True when the two paths lead to the same folder of the host, links and
+    // letter case followed.
+    bool SameFolder(const QString& strFolder1, const QString& strFolder2) const;
+    // True when one of the two folders lies inside the other (not when they
+    // are the same).
+    bool FoldersNest(const QString& strFolder1, const QString& strFolder2) const;
 
     // The host path of a Windows path, for a host library that takes host
     // paths; HostError under the operation's name when the path has no

@@ -306,11 +306,12 @@ TEST_F(Install, CancelDuringTheCopy) {
         seam = ScriptedModalSeam();
         startInstaller();
         click(Control::cmdNext);
-        // Cancel is clicked at the third pass of the event loop in the step.
-        int passes = 0;
+        // Cancel is clicked while the second file is announced.
+        bool clicked = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (++passes == 3) {
+            if (!clicked && window().text(Control::lblProgress).contains(" 2/")) {
+                clicked = true;
                 seam.queueAnswer(row.yes);
                 click(Control::cmdCancel);
             }

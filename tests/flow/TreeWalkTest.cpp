@@ -36,11 +36,17 @@ protected:
     // What the walks report goes to whichever of these a test sets.
     struct Hooks : TreeWalks::Events {
         std::function<void()> onProgressFile;
+        std::function<void()> onProgressCount;
         std::function<void(const QString&, const QString&, const QString&)> onConvertMusicFile;
 
         void ProgressFile() override {
             if (onProgressFile) {
                 onProgressFile();
+            }
+        }
+        void ProgressCount() override {
+            if (onProgressCount) {
+                onProgressCount();
             }
         }
         void ConvertMusicFile(const QString& source, const QString& full,

@@ -64,8 +64,14 @@ TEST_F(Wizard, NewInstallWalksFromWelcomeToFinish) {
     window->progress.clear();
     ASSERT_EQ(press(Control::cmdNext), -1);
     EXPECT_EQ(screens, QStringList({"コピー/コピー\r\n中", "音楽/変換\r\n中"}));
+    // One pass before the count, one after each folder counted (the game
+    // folder, Music, empty, save), one before each file.
     EXPECT_EQ(window->progress, QStringList({
                                     "label:数えています",
+                                    "events",
+                                    "events",
+                                    "events",
+                                    "events",
                                     "events",
                                     "label:コピー中",
                                     "label:コピー中 1/4 (0%)",
@@ -175,6 +181,10 @@ TEST_F(Wizard, FailedChecksKeepTheFolderPanelAndWriteNothing) {
         {"patch mode without the program", "patch", "C:\\Games\\Empty", "ゲーム\r\nなし"},
         // The install record would hold "M?sica", another folder.
         {"a folder code page 932 cannot hold", "new", "C:\\Games\\M\u00FAsica", "容量\r\nなし"},
+        // The copy would fill the medium with copies of itself, or write
+        // into the medium.
+        {"inside the game folder", "new", mediumWindows() + "\\game\\Sub", "容量\r\nなし"},
+        {"holding the game folder", "new", mediumWindows(), "容量\r\nなし"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -224,8 +234,10 @@ TEST_F(Wizard, CancelAsksAndEndsOnlyOnYes) {
         startInstaller();
         ASSERT_EQ(press(Control::cmdNext), -1);
         // Cancel is pressed while the second file is announced.
-        window->onEvents = [&](int pass) {
-            if (pass == 3) {
+        bool pressed = false;
+        window->onEvents = [&](int) {
+            if (!pressed && window->text(Control::lblProgress).contains(" 2/")) {
+                pressed = true;
                 window->answers.push_back(row.yes);
                 module->cmdCancel_Click();
             }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "HostError.h"
+
+// A folder tree of the host, listed whole and checked before anything of it
+// is used: the game folder of a medium, which comes from anyone. Its entries
+// come in the order the tree copy makes them: each folder's files, then each
+// of its subfolders (the folder itself, then what it holds), both sorted by
+// name without regard to case, then by the exact name.
+//
+// Names are read as the host holds them: UTF-8, else code page 932 (the
+// medium's code page, which an archive unpacked without one keeps). A
+// symbolic link counts as what it points to, and is listed once under its own
+// name, when that lies inside the top folder and does not lead back into a
+// folder that is being listed (a cycle); folders are told apart by device and
+// inode. Entries that are neither files nor folders (devices, pipes,
+// sockets) are left out: none of them can be copied.
+class HostTree {
+public:
+    struct Entry {
+        bool isFolder = false;
+        // Its path on the medium in Windows form: the top folder's Windows
+        // path, then the names below it, decoded, joined by backslashes. A
+        // link has its own name here.
+        QString path;
+        // Where its content is on the host: the entry itself, or for a link
+        // the resolved target. Raw bytes, since a name need not be UTF-8.
+        QByteArray hostPath;
+        // Its own name is not UTF-8 and was read as code page 932.
+        bool nameFromCp932 = false;
+    };
+
+    // Why a tree cannot be installed as it stands.
+    enum class Problem {
+        kLinkOutside,      // a symbolic link to something outside the top folder
+        kLinkCycle,        // a symbolic link into a folder that holds it
+        kLinkDangling,     // a symbolic link to nothing
+        kNameUndecodable,  // a name that is neither UTF-8 nor code page 932
+        kNameRefused,      // a name that Windows refuses
+        kNamesClash,       // two names of one folder that differ only in case
+    };
+
+    // Raised for the first problem met, before the listing returns. The
+    // Windows and host paths are those of the entry; other() is the link's
+    // target, or the other name of a clash (a path like the entry's).
+    class Refusal : public HostError {
+    public:
+        Refusal(Problem problem, const QString& windowsPath, const QString& hostPath,
+                const QString& other);
+        Problem problem() const { return m_problem; }
+        const QString& other() const { return m_other; }
+
+    private:
+        Problem m_problem;
+        QString m_other;
+    };
+
+    // Lists the tree below an existing host folder. windowsFolder is the
+    // Windows path that every entry's path begins with (one backslash added
+    // when it ends in none; "" gives paths relative to the top folder).
+    // betweenFolders runs after each folder is read, so that a long listing
+    // can let a window run; it may throw, and the listing ends there. Raises
+    // Refusal for what cannot be installed and HostError for a folder that
+    // cannot be read.
+    static std::vector<Entry> list(const QByteArray& hostFolder, const QString& windowsFolder,
+                                   const std::function<void()>& betweenFolders);
+
+    // The same for the existing folder of a Windows path, whose path every
+    // entry's path begins with.
+    static std::vector<Entry> list(const QString& windowsFolder,
+                                   const std::function<void()>& betweenFolders);
+
+    // The name as the listing reads it: UTF-8, else code page 932; empty when
+    // it is neither. fromCp932 tells which, when given.
+    static QString decodeName(const QByteArray& name, bool* fromCp932 = nullptr);
+
+    // The name with each byte that is not part of valid UTF-8 written as
+    // \xHH, for messages about a name that cannot be decoded.
+    static QString escapedName(const QByteArray& name);
+};
