@@ -12,7 +12,13 @@
 # Nothing else is copied. Permission bits and modification times are kept, so
 # a read-only file of the game arrives read-only; empty folders are kept;
 # symbolic links are replaced by what they point to, so the medium stands on
-# its own.
+# its own. A medium that the installer would refuse is refused here first
+# (qvsetup-check from DIR runs the installer's own checks): a symbolic link
+# that leads out of the game folder, into a cycle or to nothing, a name that
+# is neither UTF-8 nor code page 932, names that differ only in letter case,
+# a shortcut name without .lnk or .desktop. A name in code page 932 is
+# warned of (the installer installs it under its UTF-8 name), and so is a
+# caption or text that does not fit its control in the installer's window.
 #
 # --strip removes the debugging information from the copies of qvsetup and
 # libqvogg.so (a build with debugging information is several times larger).
@@ -108,6 +114,28 @@ ini_value() {
     "$profile" "$ini" "$1" "$2" || die "cannot read $1.$2 from $ini"
 }
 
+# What the installer itself would refuse or get wrong, found by qvsetup-check
+# from DIR with the installer's own code: its findings are printed as the
+# script's own, and an error ends the script after all of them are printed.
+checker=$bin/qvsetup-check
+[ -x "$checker" ] || die "no qvsetup-check in $bin (build it first: cmake --build build)"
+run_check() {
+    local out status=0 line failed=0
+    out=$("$checker" "$@" 2>/dev/null) || status=$?
+    [ $status -le 1 ] || die "qvsetup-check $* failed with status $status"
+    while IFS= read -r line; do
+        case "$line" in
+            "error: "*)
+                echo "ship: ${line#error: }" >&2
+                failed=1
+                ;;
+            "warning: "*) warn "${line#warning: }" ;;
+        esac
+    done <<<"$out"
+    [ $failed -eq 0 ] || exit 1
+}
+run_check "$ini"
+
 # A relative Windows name as a host path below the medium source: backslashes
 # become slashes; a drive, a leading backslash or a ".." is refused, since the
 # installer would then not take the file from beside itself.
@@ -160,6 +188,9 @@ mode_value=$(ini_value information mode)
 folder=$(host_relative information.folder "$folder_value")
 folder=$(resolve_case "$source" "$folder")
 [ -n "$folder" ] && [ -d "$source/$folder" ] || die "the game folder \"$folder_value\" (information.folder) is not in $source"
+# The game folder as the installer lists it: symbolic links, names that are
+# not UTF-8, names that differ only in letter case.
+run_check --tree "$source/$folder"
 
 help=""
 if [ -n "$help_value" ]; then

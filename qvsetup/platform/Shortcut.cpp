@@ -83,10 +83,15 @@ QStringList launchCommand(const QString& hostTarget) {
 
 }  // namespace
 
+bool Shortcut::isShortcutName(const QString& name) {
+    return name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
 void Shortcut::write(const QString& windowsPath, const QString& target,
                      const QString& iconLocation) {
     const bool isLink = windowsPath.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
-    const bool isEntry = windowsPath.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+    const bool isEntry = !isLink && isShortcutName(windowsPath);
     if (!isLink && !isEntry) {
         throwHostError(
             kOperation, windowsPath, QString(),

@@ -28,6 +28,10 @@ public:
     static void exportEntry(const QString& windowsPath, const QString& program,
                             const QStringList& arguments, const QString& iconSource);
 
+    // True for a name that write takes: one ending in ".lnk" or ".desktop",
+    // in any case.
+    static bool isShortcutName(const QString& name);
+
     // The host paths of what was exported for the shortcut at windowsPath
     // and is there now: menu and desktop entries, menu file, icon images.
     static QStringList exportedFiles(const QString& windowsPath);

@@ -31,7 +31,7 @@ std::string readFile(const fs::path& path) {
 
 std::string iniWith(const std::string& information, const std::string& title = kGameCp932) {
     return "; " + kGameCp932 + "\r\n[Information]\r\n" + information + "title=" + title +
-           "\r\nmode=new\r\nversion=1.00\r\n[else]\r\nfolder=Other\r\n";
+           "\r\nmode=new\r\nversion=1.00\r\nshortcut=game.lnk\r\n[else]\r\nfolder=Other\r\n";
 }
 
 using Result = qvtest::CommandRun;
@@ -50,6 +50,7 @@ protected:
         fs::copy_file("/bin/true", m_bin / "qvsetup");
         fs::copy_file("/bin/true", m_bin / "libqvogg.so");
         fs::copy_file(QV_PROFILE_TOOL, m_bin / "qvsetup-profile");
+        fs::copy_file(QV_CHECK_TOOL, m_bin / "qvsetup-check");
 
         writeFile(m_source / "qvsetup.ini",
                   iniWith(" Folder = \"game\" \r\nhelp=manual.html\r\nexe=game.exe\r\n"));
@@ -62,7 +63,7 @@ protected:
         writeFile(m_source / "Game" / "ro.dat", "read-only");
         fs::permissions(m_source / "Game" / "ro.dat", fs::perms(0444));
         fs::create_directories(m_source / "Game" / "empty");
-        fs::create_symlink("../outside.txt", m_source / "Game" / "link.txt");
+        fs::create_symlink("sub/deep/b.txt", m_source / "Game" / "link.txt");
     }
 
     void TearDown() override { m_folder.reset(); }
@@ -105,7 +106,7 @@ TEST_F(ShipTest, LaysOutExactlyTheInstallerTheDescriptionAndWhatItNames) {
     EXPECT_EQ(fs::status(m_dest / "Game" / "ro.dat").permissions() & fs::perms::all,
               fs::perms(0444));
     EXPECT_FALSE(fs::is_symlink(m_dest / "Game" / "link.txt"));
-    EXPECT_EQ(readFile(m_dest / "Game" / "link.txt"), "linked");
+    EXPECT_EQ(readFile(m_dest / "Game" / "link.txt"), "b");
     EXPECT_NE(fs::status(m_dest / "qvsetup").permissions() & fs::perms::owner_exec,
               fs::perms::none);
     EXPECT_FALSE(leftovers());
@@ -173,6 +174,33 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
         {"no profile reader built",
          [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup-profile"); },
          "no qvsetup-profile"},
+        {"no checker built",
+         [](const fs::path&, const fs::path& b) { fs::remove(b / "qvsetup-check"); },
+         "no qvsetup-check"},
+        // What the installer itself refuses, found by its own code.
+        {"a link out of the game folder",
+         [](const fs::path& s, const fs::path&) {
+             fs::create_symlink("../outside.txt", s / "Game" / "out.txt");
+         },
+         "the symbolic link Game/out.txt points outside the game folder"},
+        {"a link into a cycle",
+         [](const fs::path& s, const fs::path&) {
+             fs::create_symlink("..", s / "Game" / "sub" / "loop");
+         },
+         "the symbolic link Game/sub/loop leads back into a folder that holds it"},
+        {"names that differ only in case",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "Game" / "sub" / "Deep" / "c.txt", "c");
+         },
+         "Game/sub/Deep and Game/sub/deep differ only in letter case"},
+        {"a name in neither UTF-8 nor code page 932",
+         [](const fs::path& s, const fs::path&) { writeFile(s / "Game" / "\x81\x20x.txt", "x"); },
+         "Game/\\x81 x.txt is neither UTF-8 nor code page 932"},
+        {"a shortcut that is neither .lnk nor .desktop",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nshortcut=Game.exe\r\n"));
+         },
+         "information.shortcut \"Game.exe\" ends in neither .lnk nor .desktop"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -227,6 +255,18 @@ TEST_F(ShipTest, WarnsOfWhatTheInstallerWouldNotDoAsMeant) {
          "this medium is a patch"},
         {"version that is no number", "folder=Game\r\nversion=v2\r\n", [](const fs::path&) {},
          "information.version \"v2\" is not a decimal number"},
+        // 表.txt as an archive unpacked without a code page leaves it.
+        {"a name in code page 932", "folder=Game\r\n",
+         [](const fs::path& g) { writeFile(g / "\x95\x5c.txt", "hyou"); },
+         "the installer reads it as code page 932 and installs it as Game/表.txt"},
+        // キャンセル(&C): the button shows キャンセル(C and cuts off the rest.
+        {"a caption wider than its button", "folder=Game\r\n",
+         [](const fs::path& g) {
+             writeFile(g.parent_path() / "qvsetup.ini",
+                       iniWith("folder=Game\r\n") +
+                           "[command]\r\ncancel=\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b(&C)\r\n");
+         },
+         "command.cancel \"キャンセル(&C)\" does not fit cmdCancel"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
