@@ -1,7 +1,8 @@
 // fuzz-seeds FOLDER [INI...]: writes the seed inputs of every fuzz target into
 // FOLDER/<target>/, made here rather than kept as files: small Ogg Vorbis
 // streams of several shapes (each with a few control bytes in front), profile
-// files with sections, keys and values to write, and Windows path texts. Each
+// files with sections, keys and values to write, Windows path texts, and game
+// trees with links and odd names. Each
 // INI file named after FOLDER joins the profile seeds as it is.
 
 #include <sys/stat.h>
@@ -151,6 +152,41 @@ void pathSeeds(const std::string& folder) {
     }
 }
 
+// Game trees: an operation byte (0 file, 1 enter a folder, 2 leave it, 3
+// link, 7 link below the top), a name, and for a link its target.
+void treeSeeds(const std::string& folder) {
+    const auto file = [](const std::string& name) {
+        return std::string("\x00") + lengthPrefixed(name);
+    };
+    const auto enter = [](const std::string& name) {
+        return std::string("\x01") + lengthPrefixed(name);
+    };
+    const std::string leave = std::string("\x02") + lengthPrefixed("");
+    const auto link = [](const std::string& name, const std::string& target, bool fromTop = false) {
+        return std::string(fromTop ? "\x07" : "\x03") + lengthPrefixed(name) +
+               lengthPrefixed(target);
+    };
+    const std::string plain = file("game.exe") + enter("data") + file("a.dat") + enter("deep") +
+                              file("b.dat") + leave + leave + enter("empty") + leave;
+    const std::string seeds[] = {
+        plain,
+        plain + link("alias", "data") + link("one", "game.exe"),
+        plain + link("a", ".") + link("b", "."),
+        plain + enter("sub") + link("up", "..") + leave,
+        plain + link("x", "y") + link("y", "x"),
+        plain + link("out", "/etc") + link("gone", "missing"),
+        plain + link("top", "data/deep", true),
+        // 表.txt in code page 932, a name in neither, names alike in case.
+        plain + file(cp932("表.txt")) + file("\x81\x20x") + file("A.TXT") + file("a.txt"),
+        // Two links to the next folder, five deep: 32 copies of the last.
+        enter("d1") + link("l1", "../d2") + link("l2", "../d2") + leave + enter("d2") +
+            link("l1", "../d3") + link("l2", "../d3") + leave + enter("d3") + file("f") + leave,
+    };
+    for (const std::string& bytes : seeds) {
+        seed(folder, bytes);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +196,7 @@ int main(int argc, char** argv) {
     }
     const std::string top = argv[1];
     ::mkdir(top.c_str(), 0755);
-    for (const char* target : {"wave-load", "profile", "windows-path"}) {
+    for (const char* target : {"wave-load", "profile", "windows-path", "tree-walk"}) {
         ::mkdir((top + "/" + target).c_str(), 0755);
     }
     if (!waveSeeds(top + "/wave-load")) {
@@ -168,6 +204,7 @@ int main(int argc, char** argv) {
     }
     profileSeeds(top + "/profile", std::vector<std::string>(argv + 2, argv + argc));
     pathSeeds(top + "/windows-path");
+    treeSeeds(top + "/tree-walk");
     std::printf("fuzz-seeds: %d seeds in %s\n", g_count, top.c_str());
     return 0;
 }

@@ -7,7 +7,7 @@
 #
 #   tests/fuzz/run.sh SECONDS [TARGET...]
 #
-# TARGET is wave-load, profile or windows-path (default: all). Targets run
+# TARGET is wave-load, profile, windows-path or tree-walk (default: all). Targets run
 # side by side, as many at a time as there are processors (QV_FUZZ_JOBS).
 # The build folder is build-fuzz (QV_FUZZ_BUILD); the corpus each target grows
 # stays in it for the next run.
@@ -20,7 +20,7 @@ build=${QV_FUZZ_BUILD:-$top/build-fuzz}
 jobs=${QV_FUZZ_JOBS:-$(nproc)}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(wave-load profile windows-path)
+  targets=(wave-load profile windows-path tree-walk)
 fi
 
 cmake -S "$top" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -39,7 +39,7 @@ fi
 trap 'rm -rf "$scratch"' EXIT
 "$build/bin/fuzz-seeds" "$work/seeds" "$top/demo/medium/qvsetup.ini"
 
-declare -A maxLength=([wave-load]=65536 [profile]=4096 [windows-path]=1024)
+declare -A maxLength=([wave-load]=65536 [profile]=4096 [windows-path]=1024 [tree-walk]=2048)
 
 # The sanitizer keeps every distinct stack that allocated or freed memory for
 # good. Its fast unwinder follows frame pointers, and Qt's own library is
