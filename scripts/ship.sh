@@ -185,8 +185,8 @@ exe_value=$(ini_value information exe)
 mode_value=$(ini_value information mode)
 
 [ -n "$folder_value" ] || die "$ini names no game folder (information.folder)"
-folder=$(host_relative information.folder "$folder_value")
-folder=$(resolve_case "$source" "$folder")
+# A plain name (qvsetup-check refused any other): as it is spelled on disk.
+folder=$(resolve_case "$source" "$folder_value")
 [ -n "$folder" ] && [ -d "$source/$folder" ] || die "the game folder \"$folder_value\" (information.folder) is not in $source"
 # The game folder as the installer lists it: symbolic links, names that are
 # not UTF-8, names that differ only in letter case.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "ProfileKeys.h"
+
 // The file and folder values of the setup description, checked before the
 // run builds a single path on them. The description comes with the medium,
 // from anyone: a value that names a drive or the root, or climbs out with
@@ -19,4 +21,21 @@ public:
     // is: it names no drive or root (no ":", no leading "\" or "/"), and its
     // ".." never climbs above the folder it is joined to. Empty is allowed.
     static QString relativePathProblem(const QString& value);
+
+    // The rule of one value of [information], by its key.
+    struct Rule {
+        const char* key;
+        QString (*problemOf)(const QString& value);
+        bool plainName;  // problemOf is plainNameProblem, else relativePathProblem
+    };
+    // Every file and folder value, in the order start-up checks them.
+    static constexpr Rule kRules[] = {
+        {ProfileKeys::Information::kFolder, plainNameProblem, true},
+        {ProfileKeys::Information::kShortcut, plainNameProblem, true},
+        {ProfileKeys::Information::kExe, relativePathProblem, false},
+        {ProfileKeys::Information::kHelp, relativePathProblem, false},
+        {ProfileKeys::Information::kCheck, relativePathProblem, false},
+        {ProfileKeys::Information::kLmt, relativePathProblem, false},
+        {ProfileKeys::Information::kMusic, relativePathProblem, false},
+    };
 };

@@ -359,22 +359,12 @@ void mdlSetup::readSetupDescription() {
 
 void mdlSetup::checkDescriptionPaths() {
     const clsIni& ini = *m_setupIni;
-    const auto check = [&](const char* key, const QString& value,
-                           QString (*problemOf)(const QString&)) {
-        if (const QString problem = problemOf(value); !problem.isEmpty()) {
-            fail(kBadValue.arg(QLatin1String(key), value, problem, ini.File()));
+    for (const DescriptionPaths::Rule& rule : DescriptionPaths::kRules) {
+        const QString value = ini.Gets(Information::kSection, rule.key);
+        if (const QString problem = rule.problemOf(value); !problem.isEmpty()) {
+            fail(kBadValue.arg(QLatin1String(rule.key), value, problem, ini.File()));
         }
-    };
-    const clsSetup& s = *m_setup;
-    check(Information::kFolder, ini.Gets(Information::kSection, Information::kFolder),
-          DescriptionPaths::plainNameProblem);
-    check(Information::kShortcut, s.ShortcutFile, DescriptionPaths::plainNameProblem);
-    check(Information::kExe, s.ExeFile, DescriptionPaths::relativePathProblem);
-    check(Information::kHelp, s.HelpFile, DescriptionPaths::relativePathProblem);
-    check(Information::kCheck, s.CheckFile, DescriptionPaths::relativePathProblem);
-    check(Information::kLmt, s.LmtFile, DescriptionPaths::relativePathProblem);
-    check(Information::kMusic, ini.Gets(Information::kSection, Information::kMusic),
-          DescriptionPaths::relativePathProblem);
+    }
 }
 
 void mdlSetup::decideVersions() {

@@ -16,6 +16,7 @@
 #include "Cp932.h"
 #include "HostPath.h"
 #include "SystemError.h"
+#include "WindowsName.h"
 #include "WindowsPath.h"
 
 namespace {
@@ -42,8 +43,7 @@ QString reasonOf(HostTree::Problem problem, const QString& other) {
                 "名前が UTF-8 でもコード ページ 932 でもありません (読めないバイトは \\x の後に 16 "
                 "進数で示しています)。");
         case HostTree::Problem::kNameRefused:
-            return QStringLiteral(
-                "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+            return WindowsName::refusal(other);
         case HostTree::Problem::kNamesClash:
             return QStringLiteral(
                        "%1 とは大文字と小文字しか違わず、Windows では同じ名前になります。どちらかが"
@@ -69,13 +69,6 @@ struct DirCloser {
 bool lessByName(const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
-}
-
-// A name that cannot be one of a folder's entries on Windows, which holds
-// paths together with it. The full rules of Windows names apply to what is
-// written at the destination; these are the ones that would change where.
-bool breaksPath(const QString& name) {
-    return name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'));
 }
 
 QString shown(const QByteArray& hostPath) { return HostTree::escapedName(hostPath); }
@@ -183,9 +176,10 @@ private:
                 throw HostTree::Refusal(HostTree::Problem::kNameUndecodable, path,
                                         shown(raw.hostPath), QString());
             }
-            if (breaksPath(raw.name)) {
+            // Refused here, before the first copy, rather than at its own copy.
+            if (!WindowsName::refusal(raw.name).isEmpty()) {
                 throw HostTree::Refusal(HostTree::Problem::kNameRefused, path, shown(raw.hostPath),
-                                        QString());
+                                        raw.name);
             }
             // Sorted without regard to case first, names that Windows takes
             // for one stand side by side, whether files or folders.

@@ -41,13 +41,14 @@ public:
         kLinkCycle,        // a symbolic link into a folder that holds it
         kLinkDangling,     // a symbolic link to nothing
         kNameUndecodable,  // a name that is neither UTF-8 nor code page 932
-        kNameRefused,      // a name that Windows refuses
+        kNameRefused,      // a name that Windows refuses (WindowsName)
         kNamesClash,       // two names of one folder that differ only in case
     };
 
     // Raised for the first problem met, before the listing returns. The
     // Windows and host paths are those of the entry; other() is the link's
-    // target, or the other name of a clash (a path like the entry's).
+    // target, the other name of a clash (a path like the entry's), or the
+    // name that Windows refuses.
     class Refusal : public HostError {
     public:
         Refusal(Problem problem, const QString& windowsPath, const QString& hostPath,

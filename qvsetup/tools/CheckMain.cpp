@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "DescriptionPaths.h"
 #include "HostError.h"
 #include "HostTree.h"
 #include "ProfileFile.h"
@@ -29,7 +30,9 @@ constexpr const char* kUsage =
     "usage: qvsetup-check SETUP-DESCRIPTION\n"
     "       qvsetup-check --tree GAME-FOLDER\n"
     "Checks a medium as the installer would take it, with the installer's own code.\n"
-    "SETUP-DESCRIPTION (qvsetup.ini, code page 932): the shortcut's name, and every\n"
+    "SETUP-DESCRIPTION (qvsetup.ini, code page 932): the file and folder names it\n"
+    "gives (plain names, or paths that stay inside the install folder), the\n"
+    "shortcut's name, and every\n"
     "caption and text measured in its control of the setup window with the window's\n"
     "fonts (offscreen). --tree: the game folder, listed as the installer lists it:\n"
     "symbolic links, names that are not UTF-8 or differ only in letter case.\n"
@@ -119,6 +122,20 @@ QList<Shown> shownTexts(const Description& d) {
 void checkDescription(int argc, char** argv, const QString& file) {
     const Description d(file);
     using namespace ProfileKeys;
+
+    for (const DescriptionPaths::Rule& rule : DescriptionPaths::kRules) {
+        const QString value = d.value(Information::kSection, rule.key);
+        if (rule.problemOf(value).isEmpty()) {
+            continue;
+        }
+        error((rule.plainName
+                   ? QStringLiteral("information.%1 \"%2\" is not a plain name (it holds \\, / or "
+                                    ":, or is . or ..): the installer refuses it at start-up")
+                   : QStringLiteral("information.%1 \"%2\" is not a path inside the install "
+                                    "folder (it names a drive or the root, or climbs above the "
+                                    "folder with ..): the installer refuses it at start-up"))
+                  .arg(QLatin1String(rule.key), value));
+    }
 
     const QString shortcut = d.value(Information::kSection, Information::kShortcut);
     if (!Shortcut::isShortcutName(shortcut)) {

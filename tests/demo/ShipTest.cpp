@@ -145,12 +145,12 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=..\\Game\r\n"));
          },
-         "leads out"},
+         "information.folder \"..\\Game\" is not a plain name"},
         {"game folder with a drive",
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=C:\\Game\r\n"));
          },
-         "not a name relative"},
+         "information.folder \"C:\\Game\" is not a plain name"},
         {"game folder missing",
          [](const fs::path& s, const fs::path&) { fs::remove_all(s / "Game"); }, "is not in"},
         {"help file missing",
@@ -196,6 +196,11 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
         {"a name in neither UTF-8 nor code page 932",
          [](const fs::path& s, const fs::path&) { writeFile(s / "Game" / "\x81\x20x.txt", "x"); },
          "Game/\\x81 x.txt is neither UTF-8 nor code page 932"},
+        {"a music folder above the install folder",
+         [](const fs::path& s, const fs::path&) {
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nmusic=..\\..\\Music\r\n"));
+         },
+         "information.music \"..\\..\\Music\" is not a path inside the install folder"},
         {"a shortcut that is neither .lnk nor .desktop",
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nshortcut=Game.exe\r\n"));

@@ -112,6 +112,9 @@ TEST_F(MediumTree, TreesThatCannotBeInstalledStopBeforeTheFirstCopy) {
              writeGameFile("sub/two.txt");
          },
          {"Game\\Sub", "Game\\sub"}},
+        {"a name that Windows refuses",
+         [this] { writeGameFile("data/nul.txt"); },
+         {"Game\\data\\nul.txt", "構文"}},
         {"a host name that climbs out in Windows terms",
          [this] { writeGameFile("data/..\\..\\escape.txt"); },
          {"Game\\data\\..\\..\\escape.txt", "構文"}},
