@@ -142,6 +142,13 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
                          S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL);
     }
     if (const auto existing = statOf(destination)) {
+        if (existing->st_dev == sourceStat.st_dev && existing->st_ino == sourceStat.st_ino) {
+            // The destination is the source itself (the same path, a hard
+            // link, a link to it): it already holds what the copy would
+            // write, and rewriting it would lose its owner, set-id bits and
+            // links.
+            return;
+        }
         if (S_ISDIR(existing->st_mode)) {
             throwSystemError(operation, destinationPath, destination, EISDIR);
         }

@@ -56,6 +56,32 @@ TEST_F(HostFilesTest, CopyReplacesAWritableFileUnderItsExistingName) {
     EXPECT_FALSE(QFileInfo::exists(driveC("b.txt")));
 }
 
+// A file is never written onto itself: by its own name, through a hard link
+// or through a link to it, the copy leaves it exactly as it is (the same
+// inode, its links, its mode with the set-user-id bit), even read-only.
+TEST_F(HostFilesTest, CopyOntoItselfLeavesTheFileAlone) {
+    writeBytes(driveC("game/run"), "program");
+    setMode(driveC("game/run"), 04555);
+    const QByteArray source = QFile::encodeName(driveC("game/run"));
+    ASSERT_EQ(::link(source.constData(), QFile::encodeName(driveC("game/hard")).constData()), 0);
+    ASSERT_EQ(::symlink(source.constData(), QFile::encodeName(driveC("game/soft")).constData()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(source.constData(), &before), 0);
+    for (const char* destination :
+         {"C:\\game\\run", "C:\\GAME\\RUN", "C:\\game\\hard", "C:\\game\\soft"}) {
+        SCOPED_TRACE(destination);
+        HostFiles::copyFile(QStringLiteral("C:\\game\\run"), QString::fromLatin1(destination));
+        struct stat after {};
+        ASSERT_EQ(::stat(source.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_mode & 07777, 04555u);
+        EXPECT_EQ(readBytes(driveC("game/run")), QByteArray("program"));
+    }
+    EXPECT_EQ(entries(driveC("game")),
+              (QStringList{QStringLiteral("hard"), QStringLiteral("run"), QStringLiteral("soft")}));
+}
+
 // Root passes every permission check of the kernel; the layer's own check
 // keeps read-only files as Windows does.
 TEST_F(HostFilesTest, ReadOnlyFilesAreKeptEvenForRoot) {
