@@ -49,6 +49,10 @@ QString reasonOf(HostTree::Problem problem, const QString& other) {
                        "%1 とは大文字と小文字しか違わず、Windows では同じ名前になります。どちらかが"
                        "失われるため、インストールできません。")
                 .arg(other);
+        case HostTree::Problem::kNotAFile:
+            return QStringLiteral(
+                "ファイルでもフォルダでもありません (デバイス、名前付きパイプまたはソケット)。"
+                "コピーできないため、インストールできません。");
     }
     return QString();
 }
@@ -203,10 +207,16 @@ private:
                 found.push_back(
                     {raw.name, raw.hostPath, raw.hostPath, type == DT_DIR, raw.fromCp932});
             } else if (type == DT_LNK) {
-                if (auto target = resolveLink(raw.hostPath, path)) {
-                    found.push_back(
-                        {raw.name, raw.hostPath, target->first, target->second, raw.fromCp932});
+                const auto target = resolveLink(raw.hostPath, path);
+                if (!target) {
+                    throw HostTree::Refusal(HostTree::Problem::kNotAFile, path, shown(raw.hostPath),
+                                            QString());
                 }
+                found.push_back(
+                    {raw.name, raw.hostPath, target->first, target->second, raw.fromCp932});
+            } else {
+                throw HostTree::Refusal(HostTree::Problem::kNotAFile, path, shown(raw.hostPath),
+                                        QString());
             }
         }
         return found;

@@ -18,8 +18,9 @@
 // symbolic link counts as what it points to, and is listed once under its own
 // name, when that lies inside the top folder and does not lead back into a
 // folder that is being listed (a cycle); folders are told apart by device and
-// inode. Entries that are neither files nor folders (devices, pipes,
-// sockets) are left out: none of them can be copied.
+// inode. An entry that is neither file nor folder (a device, a named pipe, a
+// socket) cannot be copied and stops the listing too, rather than be left out
+// without a word.
 class HostTree {
 public:
     struct Entry {
@@ -43,6 +44,7 @@ public:
         kNameUndecodable,  // a name that is neither UTF-8 nor code page 932
         kNameRefused,      // a name that Windows refuses (WindowsName)
         kNamesClash,       // two names of one folder that differ only in case
+        kNotAFile,         // a device, named pipe or socket (or a link to one)
     };
 
     // Raised for the first problem met, before the listing returns. The

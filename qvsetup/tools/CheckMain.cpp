@@ -225,6 +225,11 @@ void checkTree(const QString& folder) {
                                    "name, and the installer stops rather than lose one")
                         .arg(path, other));
                 break;
+            case HostTree::Problem::kNotAFile:
+                error(QStringLiteral("%1 is neither a file nor a folder (a device, named pipe or "
+                                     "socket): the installer cannot copy it and stops")
+                          .arg(path));
+                break;
         }
     } catch (const HostError& failure) {
         error(QStringLiteral("cannot read %1: %2").arg(folder, failure.message()));

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -115,6 +116,17 @@ TEST_F(MediumTree, TreesThatCannotBeInstalledStopBeforeTheFirstCopy) {
         {"a name that Windows refuses",
          [this] { writeGameFile("data/nul.txt"); },
          {"Game\\data\\nul.txt", "構文"}},
+        {"a named pipe",
+         [this] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(game() + "/data/pipe").constData(), 0644), 0);
+         },
+         {"Game\\data\\pipe", "名前付きパイプ"}},
+        {"a link to a named pipe",
+         [this] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(game() + "/data/pipe").constData(), 0644), 0);
+             link("pipe", game() + "/data/a-link");
+         },
+         {"Game\\data\\a-link", "名前付きパイプ"}},
         {"a host name that climbs out in Windows terms",
          [this] { writeGameFile("data/..\\..\\escape.txt"); },
          {"Game\\data\\..\\..\\escape.txt", "構文"}},
