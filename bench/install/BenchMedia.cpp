@@ -155,3 +155,34 @@ std::string BenchMedia::makeTree(const std::string& work, std::string& game) {
     stamp(medium);
     return medium.string();
 }
+
+std::string BenchMedia::makeSmallFiles(const std::string& work, int folders, std::string& game) {
+    constexpr int kFiles = 20000;
+    const fs::path medium = fs::path(work) / ("small-" + std::to_string(folders) + "-medium");
+    game = (medium / "Small").string();
+    if (stamped(medium)) {
+        return medium.string();
+    }
+    std::printf("making %d files of 1 to 4 KiB in %d folders in %s (once)\n", kFiles, folders,
+                game.c_str());
+    std::fflush(stdout);
+    fs::remove_all(medium);
+    writeBytes(medium / "qvsetup.ini", description("Small", ""));
+    writeBytes(medium / "manual.html", "<html></html>\n");
+    std::mt19937 random(20000 + folders);
+    std::string bytes;
+    for (int file = 0; file < kFiles; ++file) {
+        char name[64];
+        std::snprintf(name, sizeof name, "folder%03d/file%05d.dat", file % folders, file);
+        bytes.resize(1024 + random() % (3 * 1024 + 1));
+        for (char& c : bytes) {
+            c = static_cast<char>(random());
+        }
+        const fs::path path = folders == 1 ? fs::path(game) / (name + 10) : fs::path(game) / name;
+        if (!writeBytes(path, bytes)) {
+            return std::string();
+        }
+    }
+    stamp(medium);
+    return medium.string();
+}

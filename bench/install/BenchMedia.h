@@ -22,6 +22,10 @@ public:
     // Returns the medium's folder; the game folder in game.
     static std::string makeTree(const std::string& work, std::string& game);
 
+    // "small-<folders>": a game tree of 20,000 files of 1 to 4 KiB, spread
+    // evenly over the given number of folders (1: all in one folder).
+    static std::string makeSmallFiles(const std::string& work, int folders, std::string& game);
+
     // The decoded size of the longest tune, in bytes.
     static long long largestDecodedBytes();
 };

@@ -450,14 +450,30 @@ void benchMusic(int rounds) {
     }
 }
 
-void benchCopy(int rounds) {
-    std::string game;
-    const std::string medium = BenchMedia::makeTree(g_work, game);
-    if (medium.empty()) {
-        return;
-    }
+// One tree against cp -a: the installer's install step with the pool's own
+// number of workers, with one worker, and with painting left out, whose
+// difference is the share of the step that painting takes.
+void compareCopy(const char* title, const std::string& medium, const std::string& game,
+                 int rounds) {
     const std::string home = g_work + "/copy-run";
     const std::string destination = g_work + "/copy-cp";
+    std::vector<long> paints;
+    const auto installer = [&](std::vector<std::string> extra, bool count) {
+        return [&, extra, count](double& seconds, long& peak) {
+            std::vector<std::string> environment = installerEnvironment(home);
+            environment.insert(environment.end(), extra.begin(), extra.end());
+            const Run run = runProgram({g_self, "--child", "install", medium}, environment);
+            if (!run.ok || run.printed.count("copy") == 0) {
+                return false;
+            }
+            seconds = std::atof(run.printed.at("copy").c_str());
+            peak = run.peakKiB;
+            if (count) {
+                paints.push_back(std::atol(run.printed.at("paints").c_str()));
+            }
+            return true;
+        };
+    };
     std::vector<Contender> contenders;
     contenders.push_back({"cp -a of the game tree",
                           [&](double& seconds, long& peak) {
@@ -467,19 +483,39 @@ void benchCopy(int rounds) {
                               return run.ok;
                           },
                           [&] { fs::remove_all(destination); }});
-    contenders.push_back({"installer: count and copy with progress",
-                          [&](double& seconds, long& peak) {
-                              const Run run = runProgram({g_self, "--child", "install", medium},
-                                                         installerEnvironment(home));
-                              if (!run.ok || run.printed.count("copy") == 0) {
-                                  return false;
-                              }
-                              seconds = std::atof(run.printed.at("copy").c_str());
-                              peak = run.peakKiB;
-                              return true;
-                          },
-                          [&] { fs::remove_all(home); }});
-    compare("tree copy of 5,000 small files and 3 x 100 MiB", contenders, rounds);
+    const auto clean = [&] { fs::remove_all(home); };
+    contenders.push_back({"installer: count and copy with progress", installer({}, true), clean});
+    contenders.push_back({"installer: the same with one copy worker",
+                          installer({"QVSETUP_COPY_WORKERS=1"}, false), clean});
+    contenders.push_back(
+        {"installer: the same without painting", installer({"QV_BENCH_NO_PAINT=1"}, false), clean});
+    compare(title, contenders, rounds);
+    const Contender& painted = contenders[1];
+    const Contender& unpainted = contenders[3];
+    if (!painted.failed && !unpainted.failed && !paints.empty()) {
+        std::vector<double> paintCounts(paints.begin(), paints.end());
+        const double share = 1 - median(unpainted.seconds) / median(painted.seconds);
+        std::printf(
+            "  repaints of the progress label: %.0f (median); painting takes %.1f %% of "
+            "the copy\n",
+            median(paintCounts), 100 * share);
+    }
+}
+
+void benchCopy(int rounds) {
+    std::string game;
+    std::string medium = BenchMedia::makeTree(g_work, game);
+    if (!medium.empty()) {
+        compareCopy("tree copy of 5,000 small files and 3 x 100 MiB", medium, game, rounds);
+    }
+    medium = BenchMedia::makeSmallFiles(g_work, 200, game);
+    if (!medium.empty()) {
+        compareCopy("tree copy of 20,000 files of 1 to 4 KiB in 200 folders", medium, game, rounds);
+    }
+    medium = BenchMedia::makeSmallFiles(g_work, 1, game);
+    if (!medium.empty()) {
+        compareCopy("tree copy of 20,000 files of 1 to 4 KiB in one folder", medium, game, rounds);
+    }
 }
 
 #ifdef QV_BENCH_XCB

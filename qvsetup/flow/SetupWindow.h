@@ -86,8 +86,19 @@ public:
     // Shows the window, not modal, centred on the screen the first time.
     virtual void showWindow() = 0;
 
-    // Lets the event loop process the pending events once.
+    // Lets the event loop process the pending events once. A window may hold
+    // back the repaint of the progress label and bar there, so as to repaint
+    // them at most about 60 times a second; what the flow reads back is
+    // always what it set.
     virtual void processEvents() = 0;
+
+    enum class Paint {
+        whenDue,  // once a 60th of a second has passed since the last repaint
+        now,
+    };
+    // Paints what processEvents held back, if anything, without processing
+    // any input. A window that holds nothing back has nothing to do.
+    virtual void paintHeldBack(Paint /*when*/) {}
 
     // Modal message box titled with the window caption, one OK button, no
     // icon. Returns when the user closes it.

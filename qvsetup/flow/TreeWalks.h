@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "SourceTree.h"
 
 class clsFso;
+struct FileStamp;
+class WorkerPool;
 
 // The tree walks of the install step over the file services: the count and
 // copy of the game tree, and the count and pass of the music folder. What
@@ -25,11 +30,43 @@ public:
         // After CopyFileEx has written a file, or made a folder, of the
         // destination: what the install wrote, for its manifest.
         virtual void FileWritten(const QString& /*strPath*/) {}
+        // The same for a copied file, with the stamp it was left with.
+        virtual void FileCopied(const QString& strPath, const FileStamp& /*stamp*/) {
+            FileWritten(strPath);
+        }
         virtual void FolderCreated(const QString& /*strPath*/) {}
         // For each music source that needs work: source, full copy target,
         // reduced copy target ("" when that copy is not to be made).
         virtual void ConvertMusicFile(const QString& strSource, const QString& strFull,
                                       const QString& strReduced) = 0;
+        // Once per kWaitTick while the copy waits for the next file to be
+        // done: the moment to paint what the window held back.
+        virtual void WaitingForFile() {}
+    };
+
+    static constexpr std::chrono::nanoseconds kWaitTick{1'000'000'000 / 60};
+
+    // The copy workers' number: QVSETUP_COPY_WORKERS when that is set to a
+    // whole number from 1 up (tests and benchmarks force it so), else the
+    // processors the process may run on, at most kMostCopyWorkers.
+    static int copyWorkers();
+    static constexpr int kMostCopyWorkers = 8;
+
+    // While it lives, no further file of a copy that the walks (if any) are
+    // running starts, the files being copied have been finished and every
+    // file done so far has been told of (FileCopied): the moment to ask
+    // whether to cancel. Left by an exception (the end of the program), it
+    // lets nothing start again. Nothing when no copy runs.
+    class CopyHold {
+    public:
+        explicit CopyHold(const TreeWalks* walks);
+        ~CopyHold();
+        CopyHold(const CopyHold&) = delete;
+        CopyHold& operator=(const CopyHold&) = delete;
+
+    private:
+        WorkerPool* m_pool;
+        int m_exceptions;
     };
 
     // Both outlive the walks.
@@ -45,6 +82,15 @@ public:
     // folders, each folder's files first, then each subfolder in turn.
     // Nothing happens when there is no tree, or the destination is the
     // listed folder (written alike, or the same folder of the host). True.
+    //
+    // The files are copied by copyWorkers() threads (one worker is the
+    // calling thread itself), while ProgressFile is reported in the walk's
+    // order, before each file, once every file before it is done, and
+    // FileCopied as each is done. Whether a file is copied, and whether a
+    // read-only destination is made writable, is decided here before it is
+    // handed on. When a copy fails, no further file starts, the ones being
+    // copied are finished, and the HostError of that file is raised at its
+    // turn.
     bool CopyFileEx(const SourceTree& tree, const QString& strPathDest, bool blnOverWrite) const;
 
     // The same, each listing the tree afresh.
@@ -60,4 +106,7 @@ public:
 private:
     const clsFso& m_fso;
     Events& m_events;
+    mutable std::atomic<WorkerPool*> m_copying{nullptr};
+    // Tells the events of every file the running copy has done ahead.
+    mutable std::function<void()> m_reportFinished;
 };

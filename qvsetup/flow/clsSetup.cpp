@@ -55,6 +55,7 @@ void clsSetup::ProgressFile() {
                   QString::number(percentDone(finished, FileMax)) + QStringLiteral("%)"));
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));
     w.processEvents();
+    paintLast(FileCount, FileMax);
 }
 
 void clsSetup::ProgressMusic() {
@@ -67,6 +68,15 @@ void clsSetup::ProgressMusic() {
     w.setText(Control::lblProgress, DcBaseText + DcLoadText);
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, MusicMax));
     w.processEvents();
+    paintLast(MusicCount, MusicMax);
+}
+
+void clsSetup::paintLast(int32_t count, int32_t total) const {
+    // The window may hold a repaint back; the last item's count and bar are
+    // what stays on the screen, so they are painted whatever comes next.
+    if (count >= total) {
+        window().paintHeldBack(SetupWindow::Paint::now);
+    }
 }
 
 QString clsSetup::GSub(const QString& strText, const QString& strFind,

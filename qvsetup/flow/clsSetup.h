@@ -70,6 +70,7 @@ public:
 
 private:
     SetupWindow& window() const;
+    void paintLast(int32_t count, int32_t total) const;
 
     int32_t FileCount = 0;   // files announced by ProgressFile so far
     int32_t MusicCount = 0;  // sources announced by ProgressMusic so far

@@ -14,6 +14,7 @@
 #include "UninstallTexts.h"
 #include "Uninstaller.h"
 #include "WindowsPath.h"
+#include "WorkerPool.h"
 #include "clsDlg.h"
 #include "clsFso.h"
 #include "clsIni.h"
@@ -255,6 +256,13 @@ void mdlSetup::noteWritten(const QString& strPath) {
 
 void mdlSetup::FileWritten(const QString& strPath) {
     noteWritten(strPath);
+    saveManifest(false);
+}
+
+void mdlSetup::FileCopied(const QString& strPath, const FileStamp& stamp) {
+    // The copy knows what it left: the file need not be looked up again.
+    m_manifest->addFile(strPath, {stamp.size, stamp.modified});
+    m_manifestChanged = true;
     saveManifest(false);
 }
 
@@ -565,7 +573,17 @@ void mdlSetup::convertMusic(const QString& musicFolder) {
     clsSetup& s = *m_setup;
     s.MusicMax = m_walks->CountOggFileEx(musicFolder);
     if (s.MusicMax != 0) {
-        m_walks->ConvertOggFileEx(musicFolder);
+        // The library's stages run on a thread of their own, one after
+        // another, while this one paints what the window held back.
+        WorkerPool stages(1);
+        m_musicStages = &stages;
+        try {
+            m_walks->ConvertOggFileEx(musicFolder);
+        } catch (...) {
+            m_musicStages = nullptr;
+            throw;
+        }
+        m_musicStages = nullptr;
     }
 }
 
@@ -604,6 +622,8 @@ void mdlSetup::showFinishScreen() {
 void mdlSetup::ProgressFile() { m_setup->ProgressFile(); }
 
 void mdlSetup::ProgressCount() { m_window->processEvents(); }
+
+void mdlSetup::WaitingForFile() { m_window->paintHeldBack(SetupWindow::Paint::whenDue); }
 
 void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
                                 const QString& strReduced) {
@@ -651,8 +671,16 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
     // The library takes host paths in UTF-8 and never sees a drive letter.
-    const QString hostPath = m_fso->hostPathOf(QStringLiteral("OggToWavQv"), strPath);
-    return m_converter->OggToWavQv(hostPath.toUtf8(), stage);
+    const QByteArray hostPath = m_fso->hostPathOf(QStringLiteral("OggToWavQv"), strPath).toUtf8();
+    if (m_musicStages == nullptr) {
+        return m_converter->OggToWavQv(hostPath, stage);
+    }
+    int32_t result = 0;
+    const size_t ticket =
+        m_musicStages->add([&] { result = m_converter->OggToWavQv(hostPath, stage); });
+    m_musicStages->wait(ticket, TreeWalks::kWaitTick,
+                        [this] { m_window->paintHeldBack(SetupWindow::Paint::whenDue); });
+    return result;
 }
 
 void mdlSetup::cmdNext_Click() {
@@ -668,6 +696,9 @@ void mdlSetup::cmdNext_Click() {
 
 void mdlSetup::cmdCancel_Click() {
     guarded([this] {
+        // A running copy starts no further file, and finishes the ones it is
+        // copying, before the question is asked.
+        const TreeWalks::CopyHold hold(m_walks.get());
         const QString question = clsIni::CrLf(m_setupIni->Gets(Else::kSection, Else::kCancel));
         if (m_window->askYesNo(question)) {
             saveManifest();

@@ -18,6 +18,7 @@ class clsIni;
 class clsPath;
 class clsSetup;
 class clsWsh;
+class WorkerPool;
 
 // The installer's module: Main, the wizard's steps and the window's handlers.
 // Main creates the service objects once and keeps them for the whole run;
@@ -103,6 +104,7 @@ private:
     // Lists a file that the install has just written, with its stamp now.
     void noteWritten(const QString& strPath);
     void FileWritten(const QString& strPath) override;
+    void FileCopied(const QString& strPath, const FileStamp& stamp) override;
     void FolderCreated(const QString& strPath) override;
     // Keeps the installer and its setup description in the record folder,
     // for removing the game once the medium is gone.
@@ -125,6 +127,7 @@ private:
     void ProgressFile() override;
     // Lets the window run between folders of the count.
     void ProgressCount() override;
+    void WaitingForFile() override;
     void convertMusic(const QString& musicFolder);
     void reportUnconverted();
     void setFreeSpaceLabel(const QString& strPath);
@@ -154,4 +157,6 @@ private:
 
     // Sources of the music pass that could not be converted, as Windows paths.
     QStringList m_unconverted;
+    // Runs the library's stages while the music pass is on.
+    WorkerPool* m_musicStages = nullptr;
 };

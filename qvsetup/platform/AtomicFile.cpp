@@ -7,8 +7,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "SystemError.h"
 #include "WindowsName.h"
@@ -67,14 +70,20 @@ QByteArray folderOf(const QByteArray& path) {
 // this user, and locked by no one (a live writer holds its lock until the
 // file has its final name). Each would otherwise stay beside the files for
 // good, as large as the file it was to become. Only the folder of the last
-// call is remembered: writes go folder by folder, and the memory stays the
-// same however many folders a run writes into.
+// calls are remembered: writes go folder by folder (a few at a time when
+// several threads copy), and the memory stays the same however many folders
+// a run writes into. The threads look one at a time.
 void removeLeftovers(const QByteArray& folder) {
-    static QByteArray lastFolder;
-    if (folder == lastFolder) {
+    static constexpr size_t kRemembered = 16;
+    static std::mutex guard;
+    static std::array<QByteArray, kRemembered> lastFolders;
+    static size_t next = 0;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (std::find(lastFolders.begin(), lastFolders.end(), folder) != lastFolders.end()) {
         return;
     }
-    lastFolder = folder;
+    lastFolders[next] = folder;
+    next = (next + 1) % kRemembered;
     DIR* dir = ::opendir(folder.constData());
     if (dir == nullptr) {
         return;
@@ -140,7 +149,9 @@ AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
     m_hostPath = finalTarget(hostPath, m_operation, m_windowsPath);
     const QByteArray target = QFile::encodeName(m_hostPath);
     struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::lstat(target.constData(), &st) != 0) {
+        m_finalAbsent = errno == ENOENT;
+    } else if (!S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             fail(EISDIR);
         }
@@ -232,10 +243,26 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
     if (sync && ::fsync(m_fd) != 0) {
         fail(errno);
     }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const QByteArray final = QFile::encodeName(m_hostPath);
+    if (m_tempPath.isEmpty() && m_finalAbsent &&
+        (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, final.constData(), AT_SYMLINK_FOLLOW) ==
+             0 ||
+         (errno == ENOENT &&
+          ::linkat(m_fd, "", AT_FDCWD, final.constData(), AT_EMPTY_PATH) == 0))) {
+        // A new file: the invisible one, whole, is given the final name
+        // itself, which no one else can have taken in between (a link
+        // never replaces a file).
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            fail(errno);
+        }
+        return;
+    }
     if (m_tempPath.isEmpty()) {
         // An invisible file gets a short name of its own first: a link
         // cannot replace an existing file, a rename can.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         for (int attempt = 0; attempt < kNameAttempts && m_tempPath.isEmpty(); ++attempt) {
             const QByteArray path = m_folder + randomTempName();
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
@@ -251,7 +278,7 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
             fail(EEXIST);
         }
     }
-    if (::rename(m_tempPath.constData(), QFile::encodeName(m_hostPath).constData()) != 0) {
+    if (::rename(m_tempPath.constData(), final.constData()) != 0) {
         fail(errno);
     }
     m_tempPath.clear();

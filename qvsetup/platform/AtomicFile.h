@@ -16,7 +16,9 @@
 // - The temporary file is invisible while it is written where the file
 //   system allows it (O_TMPFILE), and otherwise has a short name of its own
 //   (".qvsetup-XXXXXX.tmp"), so that every name the file system takes can be
-//   written. It is locked (flock) from its making until it is renamed;
+//   written. A new file (none of the final name was there when the write
+//   began) is linked under the final name directly, where the file system
+//   allows it. It is locked (flock) from its making until it is renamed;
 //   destroyed without a commit, the object removes it.
 // - Temporary files of this layer that a killed process left in the folder
 //   (its own short names, owned by this user, locked by no one) are removed
@@ -54,7 +56,8 @@ private:
     QString m_hostPath;  // the final file, links followed
     QString m_operation;
     QString m_windowsPath;
-    QByteArray m_folder;    // the final file's folder, ending in '/'
-    QByteArray m_tempPath;  // the temporary file's name once it has one
+    QByteArray m_folder;         // the final file's folder, ending in '/'
+    QByteArray m_tempPath;       // the temporary file's name once it has one
+    bool m_finalAbsent = false;  // no final file was there when the write began
     int m_fd = -1;
 };

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -98,13 +100,26 @@ bool HostFiles::isFolder(const QString& windowsPath) {
     return st && S_ISDIR(st->st_mode);
 }
 
+bool HostFiles::isFileAt(const QString& hostPath) {
+    const auto st = statOf(hostPath);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool HostFiles::isFolderAt(const QString& hostPath) {
+    const auto st = statOf(hostPath);
+    return st && S_ISDIR(st->st_mode);
+}
+
 bool HostFiles::driveExists(const QString& driveName) {
     const QChar letter = WindowsPath::driveLetter(driveName);
     return !letter.isNull() && !WinePrefix::current().driveRoot(letter).isEmpty();
 }
 
 void HostFiles::createFolder(const QString& windowsPath) {
-    const QString host = hostPathOf(QStringLiteral("CreateFolder"), windowsPath);
+    createFolderAt(windowsPath, hostPathOf(QStringLiteral("CreateFolder"), windowsPath));
+}
+
+void HostFiles::createFolderAt(const QString& windowsPath, const QString& host) {
     if (const QString refusal = WindowsName::refusalOfLastName(windowsPath); !refusal.isEmpty()) {
         throwHostError(QStringLiteral("CreateFolder"), windowsPath, host, refusal);
     }
@@ -126,11 +141,28 @@ bool HostFiles::isHostFile(const QByteArray& hostPath) {
 void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath,
                          const QString& destinationPath) {
     const QString operation = QStringLiteral("CopyFile");
-    const QString source = QFile::decodeName(hostSource);
-    const QString destination = hostPathOf(operation, destinationPath);
+    Copy copy;
+    copy.sourceWindows = sourcePath;
+    copy.sourceHost = hostSource;
+    copy.destinationWindows = destinationPath;
+    copy.destinationHost = hostPathOf(operation, destinationPath);
+    if (!copyMapped(copy)) {
+        throwSystemError(operation, sourcePath, QFile::decodeName(hostSource), ENOENT);
+    }
+}
 
-    FileDescriptor in(::open(hostSource.constData(), O_RDONLY | O_CLOEXEC));
+bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
+    const QString operation = QStringLiteral("CopyFile");
+    const QString source = QFile::decodeName(copy.sourceHost);
+    const QString& destination = copy.destinationHost;
+    const QString& sourcePath = copy.sourceWindows;
+    const QString& destinationPath = copy.destinationWindows;
+
+    FileDescriptor in(::open(copy.sourceHost.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
         throwSystemError(operation, sourcePath, source, errno);
     }
     struct stat sourceStat;
@@ -141,13 +173,19 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
         throwSystemError(operation, sourcePath, source,
                          S_ISDIR(sourceStat.st_mode) ? EISDIR : EINVAL);
     }
-    if (const auto existing = statOf(destination)) {
+    if (const auto existing = copy.destinationMayExist ? statOf(destination) : std::nullopt) {
         if (existing->st_dev == sourceStat.st_dev && existing->st_ino == sourceStat.st_ino) {
             // The destination is the source itself (the same path, a hard
             // link, a link to it): it already holds what the copy would
             // write, and rewriting it would lose its owner, set-id bits and
             // links.
-            return;
+            if (stamp != nullptr) {
+                constexpr int64_t kNanoseconds = 1'000'000'000;
+                *stamp = {static_cast<int64_t>(existing->st_size),
+                          static_cast<int64_t>(existing->st_mtim.tv_sec) * kNanoseconds +
+                              static_cast<int64_t>(existing->st_mtim.tv_nsec)};
+            }
+            return true;
         }
         if (S_ISDIR(existing->st_mode)) {
             throwSystemError(operation, destinationPath, destination, EISDIR);
@@ -158,20 +196,39 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
     }
 
     AtomicFile out(destination, operation, destinationPath);
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    const off_t size = sourceStat.st_size;
+    // A file system that shares blocks between files (btrfs, XFS) takes a
+    // copy in constant time. Small files are not worth the extra call where
+    // it cannot: the kernel copy below is as quick for them.
+    static constexpr off_t kCloneFrom = off_t{64} << 10;
+    constexpr int64_t kNanoseconds = 1'000'000'000;
+    const int64_t modified = static_cast<int64_t>(sourceStat.st_mtim.tv_sec) * kNanoseconds +
+                             static_cast<int64_t>(sourceStat.st_mtim.tv_nsec);
+    if (size >= kCloneFrom && ::ioctl(out.fd(), FICLONE, in.get()) == 0) {
+        out.commit(sourceStat.st_mode & 0777, times, false);
+        if (stamp != nullptr) {
+            *stamp = {static_cast<int64_t>(size), modified};
+        }
+        return true;
+    }
     // The kernel copies from file to file where the file systems let it, with
     // no pass through this process's memory; where they do not, reads and
     // writes go on from the same offsets. A full disk is the destination's.
+    // The copy stops at the size the source had when it was opened, which
+    // spares the call that would only find its end.
     static constexpr size_t kKernelChunk = size_t{1} << 30;
-    while (true) {
-        const ssize_t copied =
-            ::copy_file_range(in.get(), nullptr, out.fd(), nullptr, kKernelChunk, 0);
+    off_t done = 0;
+    bool kernel = true;
+    while (done < size) {
+        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.fd(), nullptr,
+                                                 std::min<size_t>(kKernelChunk, size - done), 0);
         if (copied > 0) {
+            done += copied;
             continue;
         }
         if (copied == 0) {
-            const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-            out.commit(sourceStat.st_mode & 0777, times, false);
-            return;
+            break;
         }
         if (errno == EINTR) {
             continue;
@@ -179,26 +236,34 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
         if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
             out.fail(errno);
         }
+        kernel = false;
         break;
     }
-    // Pieces that the page cache takes fastest (larger writes are slower).
-    static constexpr size_t kChunk = size_t{128} << 10;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    while (true) {
-        const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
+    if (!kernel || size == 0) {
+        // Pieces that the page cache takes fastest (larger writes are slower).
+        // A file that tells no size (as some of /proc) is read to its end.
+        static constexpr size_t kChunk = size_t{128} << 10;
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        while (true) {
+            const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throwSystemError(operation, sourcePath, source, errno);
             }
-            throwSystemError(operation, sourcePath, source, errno);
+            if (got == 0) {
+                break;
+            }
+            out.write(QByteArray::fromRawData(buffer.constData(), got));
+            done += got;
         }
-        if (got == 0) {
-            break;
-        }
-        out.write(QByteArray::fromRawData(buffer.constData(), got));
     }
-    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     out.commit(sourceStat.st_mode & 0777, times, false);
+    if (stamp != nullptr) {
+        *stamp = {static_cast<int64_t>(done), modified};
+    }
+    return true;
 }
 
 void HostFiles::deleteFile(const QString& windowsPath, bool force) {
@@ -222,10 +287,11 @@ void HostFiles::deleteFile(const QString& windowsPath, bool force) {
 
 int16_t HostFiles::attributes(const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
-    if (!host) {
-        return -1;
-    }
-    const auto st = statOf(*host);
+    return host ? attributesAt(*host) : int16_t{-1};
+}
+
+int16_t HostFiles::attributesAt(const QString& host) {
+    const auto st = statOf(host);
     if (!st) {
         return -1;
     }
@@ -238,10 +304,14 @@ int16_t HostFiles::attributes(const QString& windowsPath) {
 
 void HostFiles::setAttributes(const QString& windowsPath, int16_t attributes) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
-    if (!host) {
-        return;
+    if (host) {
+        setAttributesAt(windowsPath, *host, attributes);
     }
-    const auto st = statOf(*host);
+}
+
+void HostFiles::setAttributesAt(const QString& windowsPath, const QString& host,
+                                int16_t attributes) {
+    const auto st = statOf(host);
     if (!st || !S_ISREG(st->st_mode)) {
         return;
     }
@@ -251,8 +321,8 @@ void HostFiles::setAttributes(const QString& windowsPath, int16_t attributes) {
     } else if (isReadOnly(*st)) {
         mode |= S_IWUSR;
     }
-    if (mode != (st->st_mode & 07777) && ::chmod(encoded(*host).constData(), mode) != 0) {
-        throwSystemError(QStringLiteral("SetFileAttributes"), windowsPath, *host, errno);
+    if (mode != (st->st_mode & 07777) && ::chmod(encoded(host).constData(), mode) != 0) {
+        throwSystemError(QStringLiteral("SetFileAttributes"), windowsPath, host, errno);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+
+#include "FileStamp.h"
 
 // File operations on Windows paths, with Windows semantics, over the host
 // file system of the prefix's drives. Every failure raises HostError with
@@ -21,6 +24,9 @@ public:
     // that ends in a separator names a folder, never a file.
     static bool isFile(const QString& windowsPath);
     static bool isFolder(const QString& windowsPath);
+    // The same for mapped paths.
+    static bool isFileAt(const QString& hostPath);
+    static bool isFolderAt(const QString& hostPath);
 
     // True when the drive part ("C:", or a share) names an existing drive.
     // Shares name no drive on this host.
@@ -30,6 +36,8 @@ public:
     // (WindowsName) is refused here too, as it is for every file that
     // copyFile, profile writes and shortcuts make.
     static void createFolder(const QString& windowsPath);
+    // The same for a folder whose host path is known.
+    static void createFolderAt(const QString& windowsPath, const QString& hostPath);
 
     // Copies one file onto the destination, replacing a destination that is
     // not read-only; the destination's folder must exist. The copy keeps the
@@ -43,17 +51,41 @@ public:
     // True when a host path is a regular file, following links.
     static bool isHostFile(const QByteArray& hostPath);
 
+    // One file copy whose paths are mapped already: the Windows paths name
+    // the files in errors.
+    struct Copy {
+        QString sourceWindows;
+        QByteArray sourceHost;  // as a tree listing gives it: need not be UTF-8
+        QString destinationWindows;
+        QString destinationHost;
+        // False when the destination is known not to exist, which spares the
+        // look at what is there.
+        bool destinationMayExist = true;
+        // The destination is there and read-only, and is to be replaced: it
+        // loses the attribute first.
+        bool makeWritable = false;
+    };
+    // copyFile on mapped paths; false, with nothing done, when the source is
+    // gone. Safe to run on several threads at once, each with its own files.
+    // The stamp, when asked for, is what the copy was left with.
+    static bool copyMapped(const Copy& copy, FileStamp* stamp = nullptr);
+
     // Deletes one file; a read-only one only when force is set.
     static void deleteFile(const QString& windowsPath, bool force);
 
     // The attribute bits, or -1 when nothing is there: 16 for a folder, 32
     // for a file, plus 1 when read-only.
     static int16_t attributes(const QString& windowsPath);
+    // The same for a mapped path.
+    static int16_t attributesAt(const QString& hostPath);
 
     // Sets the read-only bit of a file (clearing all three write bits) or
     // clears it (restoring the owner's write bit); other bits, and folders,
     // are left as they are. Nothing happens for a missing file.
     static void setAttributes(const QString& windowsPath, int16_t attributes);
+    // The same for a mapped path; windowsPath names it in errors.
+    static void setAttributesAt(const QString& windowsPath, const QString& hostPath,
+                                int16_t attributes);
 
     // The bytes free for the user, f_bavail * f_frsize, on the file system
     // that holds the path: that of its nearest existing folder, the drive's

@@ -1,7 +1,9 @@
 #include "HostProgram.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 QString HostProgram::folder() {
@@ -20,4 +22,28 @@ QString HostProgram::folder() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+int HostProgram::processors() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<int>(online) : 1;
+    }
+    const int count = CPU_COUNT(&mask);
+    return count > 0 ? count : 1;
+}
+
+std::optional<int> HostProgram::positiveNumberFromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > 1024) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The running program as the host knows it.
 class HostProgram {
@@ -9,4 +10,12 @@ public:
     // trailing "/" ("/" for a program at the root); "" when the host cannot
     // tell.
     static QString folder();
+
+    // The processors the process may run on (its affinity mask, which
+    // taskset and container limits narrow), at least 1.
+    static int processors();
+
+    // A whole number from 1 up in the environment variable, for settings that
+    // tests and benchmarks force; nothing when it is unset or anything else.
+    static std::optional<int> positiveNumberFromEnvironment(const char* name);
 };

@@ -217,3 +217,56 @@ bool clsFso::FoldersNest(const QString& strFolder1, const QString& strFolder2) c
     return nesting == HostFiles::Nesting::kFirstInside ||
            nesting == HostFiles::Nesting::kSecondInside;
 }
+
+HostFolder clsFso::MapFolder(const QString& strFolder) const {
+    return HostFolder(strFolder, QStringLiteral("GetFolder"));
+}
+
+std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& source,
+                                                    HostFolder& destination, const QString& strName,
+                                                    bool blnOverWrite) const {
+    const HostFolder::Entry entry = destination.find(strName);
+    HostFiles::Copy copy;
+    copy.sourceWindows = source.path;
+    copy.sourceHost = source.hostPath;
+    copy.destinationWindows = destination.windowsPathOf(strName);
+    copy.destinationHost = destination.hostPathOf(entry.hostName);
+    copy.destinationMayExist = entry.exists;
+    // As CopyFile; the source is there (the listing has just found it), and
+    // the copy passes over one that is gone since.
+    const bool destinationExists = entry.exists && HostFiles::isFileAt(copy.destinationHost);
+    copy.makeWritable = destinationExists && blnOverWrite &&
+                        (HostFiles::attributesAt(copy.destinationHost) & HostFiles::kReadOnly) != 0;
+    if (destinationExists && !blnOverWrite) {
+        return std::nullopt;
+    }
+    destination.noteMade(entry.hostName);
+    return copy;
+}
+
+bool clsFso::RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp) {
+    if (copy.makeWritable) {
+        HostFiles::setAttributesAt(copy.destinationWindows, copy.destinationHost, 0);
+    }
+    return HostFiles::copyMapped(copy, stamp);
+}
+
+HostFolder clsFso::OpenSubFolder(HostFolder& folder, const QString& strName, bool* created) const {
+    const HostFolder::Entry entry = folder.find(strName);
+    const QString host = folder.hostPathOf(entry.hostName);
+    if (entry.exists && HostFiles::isFolderAt(host)) {
+        return folder.child(strName, entry.hostName);
+    }
+    if (entry.exists || HostFiles::isFolderAt(folder.hostPath())) {
+        HostFiles::createFolderAt(folder.windowsPathOf(strName), host);
+    } else {
+        // The folder itself is still to be made: CreateFolder makes every
+        // missing folder on the way.
+        CreateFolder(folder.windowsPathOf(strName));
+    }
+    folder.noteMade(entry.hostName);
+    if (created != nullptr) {
+        *created = true;
+    }
+    return folder.child(strName, entry.hostName, true);
+}

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "FileStamp.h"
+#include "HostFiles.h"
+#include "HostFolder.h"
 #include "HostTree.h"
 
 class InstallLock;
@@ -83,6 +85,24 @@ public:
     // True when one of the two folders lies inside the other (not when they
     // are the same).
     bool FoldersNest(const QString& strFolder1, const QString& strFolder2) const;
+    // For walks over many files: a folder mapped to the host once (HostError
+    // when its drive does not exist).
+    HostFolder MapFolder(const QString& strFolder) const;
+    // CopyFile's rules for a file of a tree listing, into the destination
+    // folder as strName, decided now. The copy still to run, or nothing when
+    // the file is not to be copied.
+    std::optional<HostFiles::Copy> PlanCopyFile(const HostTree::Entry& source,
+                                                HostFolder& destination, const QString& strName,
+                                                bool blnOverWrite) const;
+    // Runs a copy that PlanCopyFile decided, on any thread: a read-only
+    // destination to be replaced loses the attribute, then the file is
+    // copied. False when the source is gone.
+    static bool RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp = nullptr);
+    // The subfolder strName of a mapped folder, made when it is no folder
+    // yet (FolderExists, then CreateFolder).
+    // created tells whether it was made.
+    HostFolder OpenSubFolder(HostFolder& folder, const QString& strName,
+                             bool* created = nullptr) const;
 
     // The host path of a Windows path, for a host library that takes host
     // paths; HostError under the operation's name when the path has no

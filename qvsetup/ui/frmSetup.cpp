@@ -128,7 +128,7 @@ void frmSetup::buildControls() {
               {placement.left, placement.top, placement.width, placement.height});
     }
     for (const Control label : {Control::lblTitle, Control::lblFolder, Control::lblProgress}) {
-        m_rawTexts[indexOf(label)] = static_cast<QLabel*>(widget(label))->text();
+        m_rawTexts[indexOf(label)] = static_cast<QLabel*>(rawWidget(label))->text();
     }
 
     chainTabOrder();
@@ -195,6 +195,7 @@ void frmSetup::buildProgressPanel() {
     auto* shpBorder = new ShapeWidget(picProgress);
     shpBorder->setOutline(QPalette::WindowText);
     keep(Control::shpBorder, shpBorder);
+    picProgress->installEventFilter(this);
 }
 
 void frmSetup::buildFolderPanel() {
@@ -237,7 +238,7 @@ void frmSetup::chainTabOrder() {
                              Control::chkProgram, Control::cmdHelp,   Control::cmdPatch,
                              Control::cmdGame};
     for (size_t i = 1; i < std::size(chain); ++i) {
-        setTabOrder(widget(chain[i - 1]), widget(chain[i]));
+        setTabOrder(rawWidget(chain[i - 1]), rawWidget(chain[i]));
     }
 }
 
@@ -247,7 +248,7 @@ void frmSetup::connectButtons() {
     // sanitizers on, wrongly reports as possibly uninitialised.
     using Handler = void (*)(SetupEvents&);
     auto connectClick = [this](Control control, Handler handler) {
-        auto* button = static_cast<QPushButton*>(widget(control));
+        auto* button = static_cast<QPushButton*>(rawWidget(control));
         connect(button, &QPushButton::clicked, this, [this, handler] {
             dispatch([this, handler] {
                 if (m_events != nullptr) {
@@ -268,9 +269,9 @@ void frmSetup::place(Control control, const TwipsRect& rect) {
     m_rects[indexOf(control)] = rect;
     // A negative width draws nothing; the value set is still what width()
     // returns.
-    widget(control)->setGeometry(twips::toPixels(rect.left), twips::toPixels(rect.top),
-                                 qMax(0, twips::toPixels(rect.width)),
-                                 qMax(0, twips::toPixels(rect.height)));
+    rawWidget(control)->setGeometry(twips::toPixels(rect.left), twips::toPixels(rect.top),
+                                    qMax(0, twips::toPixels(rect.width)),
+                                    qMax(0, twips::toPixels(rect.height)));
 }
 
 void frmSetup::applyMessageColours() {
@@ -280,9 +281,38 @@ void frmSetup::applyMessageColours() {
     m_txtMessage->setPalette(palette);
 }
 
-QWidget* frmSetup::widget(Control control) const {
+QWidget* frmSetup::rawWidget(Control control) const {
     const int index = indexOf(control);
     return index >= 0 && index < kControlCount ? m_widgets[index] : nullptr;
+}
+
+QWidget* frmSetup::widget(Control control) const {
+    settle();
+    return rawWidget(control);
+}
+
+bool frmSetup::settle() const {
+    if (!m_labelHeld && !m_barHeld) {
+        return false;
+    }
+    auto* self = const_cast<frmSetup*>(this);
+    if (m_labelHeld) {
+        m_labelHeld = false;
+        const int index = indexOf(Control::lblProgress);
+        static_cast<QLabel*>(m_widgets[index])->setText(displayLines(m_rawTexts[index]));
+    }
+    if (m_barHeld) {
+        m_barHeld = false;
+        self->place(Control::shpProgress, m_rects[indexOf(Control::shpProgress)]);
+    }
+    m_sinceRepaint.start();
+    return true;
+}
+
+bool frmSetup::repaintDue() const {
+    // A 60th of a second, in whole milliseconds rounded up.
+    static constexpr qint64 kRepaintMs = 17;
+    return !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= kRepaintMs;
 }
 
 void frmSetup::setModalSeam(ModalSeam* seam) { m_seam = seam != nullptr ? seam : &m_realSeam; }
@@ -317,7 +347,7 @@ QString frmSetup::caption() const { return windowTitle(); }
 void frmSetup::setCaption(const QString& text) { setWindowTitle(text); }
 
 QString frmSetup::text(Control control) const {
-    QWidget* target = widget(control);
+    QWidget* target = rawWidget(control);
     if (auto* button = qobject_cast<QAbstractButton*>(target)) {
         return button->text();
     }
@@ -331,7 +361,13 @@ QString frmSetup::text(Control control) const {
 }
 
 void frmSetup::setText(Control control, const QString& text) {
-    QWidget* target = widget(control);
+    if (control == Control::lblProgress) {
+        m_rawTexts[indexOf(control)] = text;
+        m_labelHeld = true;
+        return;
+    }
+    settle();
+    QWidget* target = rawWidget(control);
     if (auto* button = qobject_cast<QAbstractButton*>(target)) {
         // "&" marks the access key, "&&" shows one "&".
         button->setText(text);
@@ -346,25 +382,32 @@ void frmSetup::setText(Control control, const QString& text) {
     }
 }
 
-bool frmSetup::isVisible(Control control) const { return !widget(control)->isHidden(); }
+bool frmSetup::isVisible(Control control) const { return !rawWidget(control)->isHidden(); }
 
-void frmSetup::setVisible(Control control, bool visible) { widget(control)->setVisible(visible); }
-
-bool frmSetup::isEnabled(Control control) const {
-    return !widget(control)->testAttribute(Qt::WA_ForceDisabled);
+void frmSetup::setVisible(Control control, bool visible) {
+    settle();
+    rawWidget(control)->setVisible(visible);
 }
 
-void frmSetup::setEnabled(Control control, bool enabled) { widget(control)->setEnabled(enabled); }
+bool frmSetup::isEnabled(Control control) const {
+    return !rawWidget(control)->testAttribute(Qt::WA_ForceDisabled);
+}
 
-void frmSetup::setFocus(Control control) { widget(control)->setFocus(Qt::OtherFocusReason); }
+void frmSetup::setEnabled(Control control, bool enabled) {
+    settle();
+    rawWidget(control)->setEnabled(enabled);
+}
+
+void frmSetup::setFocus(Control control) { rawWidget(control)->setFocus(Qt::OtherFocusReason); }
 
 bool frmSetup::isTicked(Control control) const {
-    auto* box = qobject_cast<QCheckBox*>(widget(control));
+    auto* box = qobject_cast<QCheckBox*>(rawWidget(control));
     return box != nullptr && box->isChecked();
 }
 
 void frmSetup::setTicked(Control control, bool ticked) {
-    if (auto* box = qobject_cast<QCheckBox*>(widget(control))) {
+    settle();
+    if (auto* box = qobject_cast<QCheckBox*>(rawWidget(control))) {
         box->setChecked(ticked);
     }
 }
@@ -374,6 +417,7 @@ int frmSetup::left(Control control) const { return m_rects[indexOf(control)].lef
 int frmSetup::top(Control control) const { return m_rects[indexOf(control)].top; }
 
 void frmSetup::move(Control control, int leftTwips, int topTwips) {
+    settle();
     TwipsRect rect = m_rects[indexOf(control)];
     rect.left = leftTwips;
     rect.top = topTwips;
@@ -383,6 +427,12 @@ void frmSetup::move(Control control, int leftTwips, int topTwips) {
 int frmSetup::width(Control control) const { return m_rects[indexOf(control)].width; }
 
 void frmSetup::setWidth(Control control, int widthTwips) {
+    if (control == Control::shpProgress) {
+        m_rects[indexOf(control)].width = widthTwips;
+        m_barHeld = true;
+        return;
+    }
+    settle();
     TwipsRect rect = m_rects[indexOf(control)];
     rect.width = widthTwips;
     place(control, rect);
@@ -391,6 +441,7 @@ void frmSetup::setWidth(Control control, int widthTwips) {
 // ---- window -------------------------------------------------------------
 
 void frmSetup::showWindow() {
+    settle();
     if (!m_shownOnce) {
         m_shownOnce = true;
         // Centred by the window itself: without a window manager (Xvfb, the
@@ -415,18 +466,37 @@ void frmSetup::showWindow() {
 
 void frmSetup::processEvents() {
     throwIfEnded();
+    if (repaintDue()) {
+        settle();
+    }
     QCoreApplication::processEvents();
     throwIfEnded();
 }
 
+void frmSetup::paintHeldBack(Paint when) {
+    if ((when == Paint::now || repaintDue()) && settle()) {
+        rawWidget(Control::picProgress)->repaint();
+    }
+}
+
+bool frmSetup::eventFilter(QObject* watched, QEvent* event) {
+    // The panel paints before its controls: they show what was set last.
+    if (event->type() == QEvent::Paint && watched == rawWidget(Control::picProgress)) {
+        settle();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void frmSetup::messageBox(const QString& text) {
     throwIfEnded();
+    settle();
     m_seam->ask(this, ModalSeam::Kind::ok, caption(), text);
     throwIfEnded();
 }
 
 bool frmSetup::askYesNo(const QString& text) {
     throwIfEnded();
+    settle();
     const bool yes = m_seam->ask(this, ModalSeam::Kind::yesNo, caption(), text);
     throwIfEnded();
     return yes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -56,7 +57,8 @@ public:
     void setModalSeam(ModalSeam* seam);
     ModalSeam* modalSeam() const { return m_seam; }
 
-    // The widget of a control, for tests and for owning dialogs.
+    // The widget of a control, for tests and for owning dialogs, showing
+    // what was set last (held-back progress included).
     QWidget* widget(Control control) const;
 
     // True once the program has ended through endProgram.
@@ -84,7 +86,13 @@ public:
     int width(Control control) const override;
     void setWidth(Control control, int widthTwips) override;
     void showWindow() override;
+    // Repaints of the progress label and bar are held back while the last
+    // one is less than a 60th of a second old: their widgets take the state
+    // set last when a repaint is due, when anything else of the window
+    // changes, and whenever the panel is painted (a picture of the window
+    // included).
     void processEvents() override;
+    void paintHeldBack(Paint when) override;
     void messageBox(const QString& text) override;
     bool askYesNo(const QString& text) override;
     [[noreturn]] void endProgram(int status) override;
@@ -102,6 +110,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Position and size of a control in twips, as last set.
@@ -129,6 +138,11 @@ private:
     void place(Control control, const TwipsRect& rect);
     void applyMessageColours();
     void throwIfEnded() const;
+    // The widget of a control as it stands.
+    QWidget* rawWidget(Control control) const;
+    // Gives the progress widgets what is held back; true when anything was.
+    bool settle() const;
+    bool repaintDue() const;
     void closeAfterEnd(const ProgramEnded& ended);
     template <typename Handler>
     void dispatch(Handler&& handler);
@@ -144,6 +158,12 @@ private:
     std::array<TwipsRect, kControlCount> m_rects{};
     // Texts as set, for the controls that show CR LF as a line break.
     std::array<QString, kControlCount> m_rawTexts{};
+
+    // Progress set but not yet given to the widgets, and when they last took
+    // it.
+    mutable bool m_labelHeld = false;
+    mutable bool m_barHeld = false;
+    mutable QElapsedTimer m_sinceRepaint;
 
     QPlainTextEdit* m_txtMessage = nullptr;
     QPushButton* m_cmdNext = nullptr;

@@ -167,24 +167,26 @@ TEST_F(ConsoleInstall, SilentPatchesAndReportsARefusal) {
 TEST_F(ConsoleInstall, SigtermMidCopyCancelsAtTheNextFile) {
     const fs::path root = fs::canonical(prefix() / "drive_c");
     const fs::path moments = m_root / "moments.txt";
-    // The shim comes before a sanitizer's runtime in a sanitized build.
+    // The shim comes before a sanitizer's runtime in a sanitized build. One
+    // copy worker copies in the walk's order, so that both runs meet the
+    // same moments.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::vector<std::string> shim = {
-        "LD_PRELOAD=" QV_FAULT_SHIM, "QV_FAULT_ROOT=" + root.string(),
+        "LD_PRELOAD=" QV_FAULT_SHIM, "QV_FAULT_ROOT=" + root.string(), "QVSETUP_COPY_WORKERS=1",
         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
             "verify_asan_link_order=0"};
     std::vector<std::string> logged = shim;
     logged.push_back("QV_FAULT_LOG=" + moments.string());
     ASSERT_EQ(qvsetup(m_medium, {"--silent"}, logged).status, 0);
 
-    // The moment just before the sixth file of the tree is renamed into
-    // place: it is being copied then.
+    // The moment just before the sixth file of the tree is given its name
+    // (linked or renamed into place): it is being copied then.
     long long signalAt = -1;
     int renames = 0;
     std::istringstream lines(readFile(moments));
     for (std::string line; std::getline(lines, line);) {
-        if (contains(line, " rename ") && contains(line, "Program Files/Ruritama/") &&
-            ++renames == 6) {
+        const bool named = contains(line, " rename ") || contains(line, " link ");
+        if (named && contains(line, "Program Files/Ruritama/") && ++renames == 6) {
             signalAt = std::stoll(line) - 1;
             break;
         }

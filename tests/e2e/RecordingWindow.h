@@ -35,6 +35,7 @@ public:
     void setWidth(Control control, int widthTwips) override;
     void showWindow() override { m_window->showWindow(); }
     void processEvents() override { m_window->processEvents(); }
+    void paintHeldBack(Paint when) override { m_window->paintHeldBack(when); }
     void messageBox(const QString& text) override { m_window->messageBox(text); }
     bool askYesNo(const QString& text) override { return m_window->askYesNo(text); }
     [[noreturn]] void endProgram(int status) override {

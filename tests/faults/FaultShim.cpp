@@ -3,9 +3,10 @@
 // the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,
 // canonical host folder) count; everything else passes through untouched.
 //
-// A moment is one call of write, copy_file_range, fsync, fdatasync, rename,
-// mkdir, unlink, chmod, fchmod or futimens, or an open that may create a
-// file, below the root. Settings, from the environment at load time:
+// A moment is one call of write, copy_file_range, ioctl FICLONE, fsync,
+// fdatasync, rename, linkat, mkdir, unlink, chmod, fchmod or futimens, or an
+// open that may create a file, below the root. Settings, from the
+// environment at load time:
 //   QV_FAULT_ROOT        the folder whose operations count (required)
 //   QV_FAULT_LOG         appends "<moment> <operation> <path>" per moment
 //   QV_FAULT_KILL_AT     SIGKILL at this moment (counted from 1); a write is
@@ -25,6 +26,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
@@ -288,6 +290,32 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
     return copied;
 }
 
+// A reflink (FICLONE) of a file below the root: a moment like a write. With
+// the disk's room limited it is refused as a file system without reflinks
+// would refuse it, so that the copy goes on through the counted writes.
+int ioctl(int fd, unsigned long request, ...) {
+    using Ioctl = int (*)(int, unsigned long, ...);
+    static const auto real = next<Ioctl>("ioctl");
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    if (g_ready && request == FICLONE) {
+        char path[PATH_MAX];
+        pathOf(fd, path, sizeof path);
+        if (below(path)) {
+            if (moment("write", path)) {
+                die();
+            }
+            if (g_settings.space >= 0) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+        }
+    }
+    return real(fd, request, argument);
+}
+
 int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
     countedFd("fsync", fd);
@@ -319,6 +347,15 @@ int rename(const char* from, const char* to) {
     }
     counted("rename", to);
     return real(from, to);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (refusedAsReadOnly(to)) {
+        return -1;
+    }
+    counted("link", to);
+    return real(fromDir, from, toDir, to, flags);
 }
 
 int mkdir(const char* path, mode_t mode) {

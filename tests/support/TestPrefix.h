@@ -16,7 +16,8 @@
 // A fixture whose test runs in a temporary home and Wine prefix of its own:
 // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and WINEPREFIX all point into one
 // temporary folder, so that no test touches the user's files and tests can
-// run in parallel.
+// run in parallel. The tree copy has one copy worker, which copies in the
+// walk's order, unless a test sets QVSETUP_COPY_WORKERS itself.
 class TestPrefix : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,6 +28,7 @@ protected:
         setEnv("XDG_CONFIG_HOME", m_home + QStringLiteral("/.config"));
         setEnv("XDG_DATA_HOME", m_home + QStringLiteral("/.local/share"));
         setEnv("WINEPREFIX", prefix());
+        setEnv("QVSETUP_COPY_WORKERS", QStringLiteral("1"));
     }
 
     static void setEnv(const char* name, const QString& value) {

@@ -1,0 +1,122 @@
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+WorkerPool::WorkerPool(int workers) {
+    const int count = std::max(1, workers);
+    m_threads.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        m_threads.emplace_back([this] { work(); });
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+        m_queue.clear();
+    }
+    m_jobReady.notify_all();
+    for (std::thread& thread : m_threads) {
+        thread.join();
+    }
+}
+
+size_t WorkerPool::add(Job job) {
+    size_t ticket;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ticket = m_slots.size();
+        m_slots.emplace_back();
+        m_queue.push_back(std::move(job));
+    }
+    m_jobReady.notify_one();
+    return ticket;
+}
+
+void WorkerPool::wait(size_t ticket, std::chrono::nanoseconds interval,
+                      const std::function<void()>& tick) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (ticket >= m_slots.size()) {
+        throw std::logic_error("WorkerPool: no job of that ticket");
+    }
+    m_awaited = ticket;
+    while (m_slots[ticket].state != State::done) {
+        if (m_failed && ticket >= m_started) {
+            // An earlier failure stopped the queue before this job started;
+            // the adding thread meets that failure first when it waits in
+            // order.
+            m_awaited = SIZE_MAX;
+            throw std::logic_error("WorkerPool: the job was not started after a failure");
+        }
+        if (m_jobDone.wait_for(lock, interval) == std::cv_status::timeout && tick) {
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+    }
+    m_awaited = SIZE_MAX;
+    if (m_slots[ticket].error) {
+        std::rethrow_exception(m_slots[ticket].error);
+    }
+}
+
+bool WorkerPool::doneWell(size_t ticket) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return ticket < m_slots.size() && m_slots[ticket].state == State::done &&
+           !m_slots[ticket].error;
+}
+
+void WorkerPool::hold() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_held = true;
+    m_draining = true;
+    m_jobDone.wait(lock, [this] { return m_running == 0; });
+    m_draining = false;
+}
+
+void WorkerPool::resume() {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+    }
+    m_jobReady.notify_all();
+}
+
+void WorkerPool::work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        m_jobReady.wait(lock,
+                        [this] { return m_ending || (!m_held && !m_failed && !m_queue.empty()); });
+        if (m_ending) {
+            return;
+        }
+        const size_t ticket = m_started++;
+        Job job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_slots[ticket].state = State::running;
+        ++m_running;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        job = nullptr;
+        lock.lock();
+        --m_running;
+        m_slots[ticket].state = State::done;
+        m_slots[ticket].error = error;
+        if (error) {
+            m_failed = true;
+        }
+        // Only the job waited for, or the last running one for hold(), is
+        // worth waking the waiting thread for.
+        if (ticket == m_awaited || (m_draining && m_running == 0)) {
+            m_jobDone.notify_all();
+        }
+    }
+}
