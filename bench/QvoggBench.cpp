@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvogg-bench: how close the library's conversions come to the cost of
 // decoding alone, and how they compare with the tools a user would run
 // instead. Not a test: it prints figures and asserts nothing.

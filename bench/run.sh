@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project in Release into build-release/ and runs the benchmark.
 # Usage: bench/run.sh [qvogg-bench options: --rounds N --seconds S --work FOLDER --cpus LIST]
 set -euo pipefail

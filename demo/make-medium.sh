@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the demo's medium source: the committed files of demo/medium plus what
 # git cannot hold or the build makes: the demo game program and its icon, the
 # music (Ogg Vorbis tunes synthesised at build time and one MIDI file), an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three reductions of a wave image. They work in place on the image's own
 // buffer and allocate nothing; bytes beyond a reduced pcmBytes are simply no
 // longer part of the image. An empty image (no buffer) is left as it is.

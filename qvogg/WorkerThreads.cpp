@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WorkerThreads.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * qvogg: converts Ogg Vorbis music into RIFF WAVE files.
  *

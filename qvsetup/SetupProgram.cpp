@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SetupProgram.h"
 
 #include <QApplication>

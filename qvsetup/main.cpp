@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvsetup: the installer. It reads qvsetup.ini beside itself, or in the
 // folder that --medium names. Without options it opens its window; --silent
 // and --text run the same wizard without one (qvsetup --help). With

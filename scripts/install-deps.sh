@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package that building, running and testing qvsetup and
 # qvogg need, skipping the ones already present. Runs as root, or through sudo.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lays out a distribution medium: exactly the files a distributor ships.
 #
 #   scripts/ship.sh [--bin DIR] [--replace] [--strip] DEST [MEDIUM-SOURCE]
@@ -69,7 +70,7 @@ while [ $# -gt 0 ]; do
             shift
             ;;
         -h | --help)
-            awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+            awk 'NR > 1 && /^# SPDX-/ { next } NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
             exit 0
             ;;
         --)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Converts a setup description written in UTF-8 into code page 932, the
 # encoding the installer reads, with Windows line ends (CR LF).
 #
@@ -15,7 +16,7 @@ die() {
     exit 1
 }
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+    awk 'NR > 1 && /^# SPDX-/ { next } NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
     exit 0
 fi
 if [ $# -ne 2 ]; then

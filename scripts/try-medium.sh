@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Tries a laid-out distribution medium (see scripts/ship.sh) the way a player
 # would install it, without touching your own files.
 #
@@ -59,7 +60,7 @@ while [ $# -gt 0 ]; do
         --scratch) needs_value "$1" $#; scratch=$2; shift ;;
         --scratch=*) scratch=${1#--scratch=} ;;
         -h | --help)
-            awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+            awk 'NR > 1 && /^# SPDX-/ { next } NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
             exit 0
             ;;
         -*) echo "try-medium: unknown option $1" >&2; usage ;;

@@ -37,7 +37,7 @@ deb=
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help)
-            awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" | sed 1d
+            awk 'NR > 1 && /^# SPDX-/ { next } NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
             exit 0
             ;;
         --fresh) fresh=1 ;;

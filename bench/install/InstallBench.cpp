@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // install-bench: the installer's music pass, tree copy and start-up against
 // the references a user would compare them with, each ratio measured side by
 // side in the same rounds. Not a test: it prints figures and checks nothing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project in Release into build-release/ and runs install-bench:
 # the installer's music pass, tree copy and start-up against the decode
 # limit, the peer tools (oggdec, sox, ffmpeg) and cp -a, measured side by side.

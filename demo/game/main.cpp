@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo game. It shows that it runs and lists the music it finds in the
 // music folder beside it (or in the folder given as its one argument): in a
 // window when there is a display, and always on standard output.

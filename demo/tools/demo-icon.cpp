@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the demo game's icon: an .ico for the Windows build's resources and
 // a PNG that the Linux build carries beside it.
 //

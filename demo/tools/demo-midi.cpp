@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the MIDI version of one of the demo game's tunes: a short minor-key
 // phrase that loops, as game music does. Usage: demo-midi OUTPUT.mid
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InstallReport.h"
 
 #include <sys/stat.h>

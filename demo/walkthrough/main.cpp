@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's automated run of the installer.
 //
 //   demo-walkthrough MEDIUM PICTURES   walks the installer of the laid-out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OggSynth.h"
 
 #include <ogg/ogg.h>

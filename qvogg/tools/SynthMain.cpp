@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvogg-synth: writes a music-like Ogg Vorbis tune, for demos and benchmarks.
 
 #include <cerrno>

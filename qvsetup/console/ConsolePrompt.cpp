@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ConsolePrompt.h"
 
 #include "ConsoleOutput.h"

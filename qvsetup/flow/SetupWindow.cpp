@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SetupWindow.h"
 
 const char* controlName(Control control) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TreeWalks.h"
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AppendFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopEntry.h"
 
 QString DesktopEntry::escapeValue(const QString& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EmptyFolder.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostConsole.h"
 
 #include <unistd.h>

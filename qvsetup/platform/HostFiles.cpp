@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostFiles.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostFolder.h"
 
 #include <dirent.h>

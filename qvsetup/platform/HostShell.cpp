@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostShell.h"
 
 #include <sys/stat.h>

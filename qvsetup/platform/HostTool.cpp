@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostTool.h"
 
 #include <QProcess>

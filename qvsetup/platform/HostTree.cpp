@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostTree.h"
 
 #include <dirent.h>

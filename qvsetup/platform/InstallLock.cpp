@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InstallLock.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QtFolderPicker.h"
 
 #include <QFileDialog>

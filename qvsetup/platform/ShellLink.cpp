@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ShellLink.h"
 
 #include "Cp932.h"

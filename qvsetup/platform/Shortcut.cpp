@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Shortcut.h"
 
 #include <sys/stat.h>

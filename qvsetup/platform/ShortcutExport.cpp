@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ShortcutExport.h"
 
 #include <sys/stat.h>

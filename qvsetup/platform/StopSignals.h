@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // SIGINT and SIGTERM as a request to stop, taken up where the program can

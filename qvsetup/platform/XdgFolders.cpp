@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "XdgFolders.h"
 
 #include <pwd.h>

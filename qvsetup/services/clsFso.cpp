@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clsFso.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clsIni.h"
 
 #include "Cp932.h"

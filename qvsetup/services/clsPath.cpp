@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clsPath.h"
 
 #include <optional>

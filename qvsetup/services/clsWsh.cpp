@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "clsWsh.h"
 
 #include "HostShell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvsetup-check: checks a medium with the installer's own code, for the
 // distributor's scripts (scripts/ship.sh): the setup description's values by
 // the rules the installer applies at start-up, its captions and texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvsetup-profile: prints one value of a setup description (or any profile
 // file in code page 932) in UTF-8, read by the installer's own profile
 // reader, so that the distributor's scripts read it exactly as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LineWidget.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ModalSeam.h"
 
 #include <unistd.h>

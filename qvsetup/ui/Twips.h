@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The window is laid out in twips, 1/1440 inch, and drawn in pixels at 96

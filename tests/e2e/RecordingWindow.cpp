@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RecordingWindow.h"
 
 void RecordingWindow::setText(Control control, const QString& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FaultMedium.h"
 
 #include <sys/stat.h>

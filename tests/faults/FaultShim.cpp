@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libqvfault.so: preloaded (LD_PRELOAD) into a run of the installer to make
 // the host fail, or the process die, at chosen moments, without any change to
 // the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,

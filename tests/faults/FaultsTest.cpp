@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole installer under faults: each test installs the fault medium with
 // fault-install, breaks the run with libqvfault.so, and checks what the user
 // was told, that nothing half-written carries a final name, and that a later

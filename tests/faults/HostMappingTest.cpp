@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the path mapping itself: texts that would reach past what they
 // name, and drives that change under a running installer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fault-install MEDIUM: the whole installer as the program runs it
 // (SetupProgram: the real window on Qt's offscreen platform, the real flow,
 // libqvogg.so from beside this program)

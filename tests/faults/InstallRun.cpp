@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InstallRun.h"
 
 #include <fcntl.h>

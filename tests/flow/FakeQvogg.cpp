@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the conversion library: its OggToWavQv answers 4600 + stage
 // and touches no file, so a test can tell that this copy was the one bound.
 #include <cstdint>

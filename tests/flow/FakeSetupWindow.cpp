@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FakeSetupWindow.h"
 
 #include "WindowLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FuzzPrefix.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile-file reader and writer fed arbitrary file bytes (code page 932
 // or not) and arbitrary section, key and value texts. In memory and through
 // a real file in a prefix of the fuzzer's own, it checks that:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz-seeds FOLDER [INI...]: writes the seed inputs of every fuzz target into
 // FOLDER/<target>/, made here rather than kept as files: small Ogg Vorbis
 // streams of several shapes (each with a few control bytes in front), profile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's listing of a game tree (HostTree) fed generated trees: files
 // and folders under arbitrary byte names (UTF-8, code page 932, neither, names
 // that differ only in case) and symbolic links to arbitrary targets (their own

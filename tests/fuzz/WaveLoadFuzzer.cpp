@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WaveImage::Load fed arbitrary bytes as an Ogg Vorbis file, then the
 // reductions and a write that the first input byte selects. Every result is
 // checked against what the image promises: the result codes, whole frames,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows-path texts of the installer fed arbitrary texts: the text
 // functions of WindowsPath, the installer's AddPath, and the mapping of a
 // Windows path onto the host and back in a prefix of the fuzzer's own (drives

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UBSan) in a
 # build of their own and runs each for a bounded time from seeds made by code.
 # Fails when any target reports a crash, a leak, a sanitizer finding, a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs check-includes.sh on two small trees of its own: one with an include
 # against each rule, whose every break must be reported (and nothing else),
 # and the same tree mended, which must pass.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the installer's layers include one way, ui -> flow -> services
 # -> platform, and that only the host layer reaches the host:
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostFolder.h"
 #include "HostPath.h"
 #include "TestPrefix.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """What a GLib/GTK desktop reads of the user's menu: the tests' real reader.
 
   desktop-reader.py list                 one line per application: id TAB name TAB icon

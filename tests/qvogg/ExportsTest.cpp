@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four exports of the built libqvogg.so, loaded with dlopen as the
 // installer loads it. Each test loads the library afresh and unloads it, so
 // every test starts with resident images that never held a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's one writer of files: how it treats links, things that are
 // not files, long names and what killed writes left.
 

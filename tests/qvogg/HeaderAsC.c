@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The public header is plain C: a C program can include it and bind the
    exports through its pointer types. */
 #include "qvogg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for libvorbisfile's ov_info. The test program exports it
 // (ENABLE_EXPORTS), so it takes precedence over the library's definition for
 // the test code and for libqvogg.so; it forwards to the real one unless told

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qvogg-convert and qvogg-synth, run as programs.
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's work on several cores: whatever the number of workers,
 // Load, HalveRate and MixToMono give the same bytes, codes and fields as on
 // one, and no thread outlives the call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <sys/statvfs.h>
 #include <unistd.h>
 

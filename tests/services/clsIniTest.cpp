@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TestPrefix.h"
 #include "WinePrefix.h"
 #include "clsIni.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CommandRun.h"
 
 #include <sys/wait.h>

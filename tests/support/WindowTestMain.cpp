@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WindowTestMain.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo game's Windows build, a console program for Wine: it says that it
 // runs and lists the music it finds in the music folder beside it, with the
 // format of every WAV copy read from its header, as the Linux build does
