@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "WriteAll.h"
 #include "qvogg.h"
 
 namespace {
@@ -49,22 +50,6 @@ uint16_t le16(const unsigned char* at) { return static_cast<uint16_t>(at[0] | (a
 std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Writes all of bytes to fd; false with errno set when it cannot.
-bool writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t done = write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += done;
-        count -= static_cast<size_t>(done);
-    }
-    return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "FileConversion.h"
+#include "WriteAll.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ constexpr size_t kRecordHead = 5;
 // file gets one.
 constexpr int kProgressTickMs = 250;
 constexpr auto kProgressAfter = std::chrono::seconds(1);
-
-bool writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t done = write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += done;
-        count -= static_cast<size_t>(done);
-    }
-    return true;
-}
 
 // The worker's side of the pipe.
 class PipeReport : public FileConversion::Report {

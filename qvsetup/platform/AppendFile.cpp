@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cerrno>
 
+#include "HostConsole.h"
 #include "SystemError.h"
 
 AppendFile::~AppendFile() {
@@ -28,17 +29,7 @@ void AppendFile::open(const QString& hostPath) {
 }
 
 void AppendFile::append(const QByteArray& bytes) {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (m_fd >= 0 && left > 0) {
-        const ssize_t written = ::write(m_fd, next, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        next += written;
-        left -= written;
+    if (m_fd >= 0) {
+        (void)HostConsole::writeAll(m_fd, bytes);  // a log that cannot be written loses the line
     }
 }

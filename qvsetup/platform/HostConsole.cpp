@@ -32,7 +32,10 @@ bool HostConsole::isTerminal(Stream stream) { return ::isatty(descriptor(stream)
 void HostConsole::write(Stream stream, const QString& text) { writeBytes(stream, text.toUtf8()); }
 
 void HostConsole::writeBytes(Stream stream, const QByteArray& bytes) {
-    const int fd = descriptor(stream);
+    (void)writeAll(descriptor(stream), bytes);  // lost silently, as said above
+}
+
+bool HostConsole::writeAll(int fd, const QByteArray& bytes) {
     const char* next = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -41,11 +44,12 @@ void HostConsole::writeBytes(Stream stream, const QByteArray& bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            return false;
         }
         next += written;
         left -= written;
     }
+    return true;
 }
 
 HostConsole::Read HostConsole::readLine(QString& line) {

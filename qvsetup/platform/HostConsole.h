@@ -30,6 +30,9 @@ public:
     // the text silently: the install itself does not depend on its output.
     static void write(Stream stream, const QString& text);
     static void writeBytes(Stream stream, const QByteArray& bytes);
+    // The same onto any open descriptor (the log file); false when it
+    // cannot be written.
+    static bool writeAll(int fd, const QByteArray& bytes);
 
     // Reads one line from standard input, byte by byte so that nothing
     // beyond the line is taken from a shared input. A final line without a
