@@ -142,23 +142,19 @@ QString AtomicFile::finalTarget(const QString& hostPath, const QString& operatio
     throwSystemError(operation, windowsPath, hostPath, ELOOP);
 }
 
-AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
+AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath, Final final)
     : m_operation(std::move(operation)), m_windowsPath(std::move(windowsPath)) {
     if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
         throwHostError(m_operation, m_windowsPath, hostPath, refusal);
     }
-    m_hostPath = finalTarget(hostPath, m_operation, m_windowsPath);
-    const QByteArray target = QFile::encodeName(m_hostPath);
-    struct stat st;
-    if (::lstat(target.constData(), &st) != 0) {
-        m_finalAbsent = errno == ENOENT;
-    } else if (!S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            fail(EISDIR);
-        }
-        throwHostError(m_operation, m_windowsPath, m_hostPath, kNotRegular);
+    if (final == Final::knownAbsent) {
+        m_hostPath = std::move(hostPath);
+        m_finalAbsent = true;
+        m_finalUnseen = true;
+    } else {
+        lookAtFinal(hostPath);
     }
-    m_folder = folderOf(target);
+    m_folder = folderOf(QFile::encodeName(m_hostPath));
     removeLeftovers(m_folder);
 
     // Invisible until commit() gives it a name; nothing is left of it when
@@ -205,6 +201,21 @@ AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath)
     fail(EEXIST);
 }
 
+void AtomicFile::lookAtFinal(const QString& hostPath) {
+    m_hostPath = finalTarget(hostPath, m_operation, m_windowsPath);
+    const QByteArray target = QFile::encodeName(m_hostPath);
+    struct stat st;
+    m_finalAbsent = false;
+    if (::lstat(target.constData(), &st) != 0) {
+        m_finalAbsent = errno == ENOENT;
+    } else if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            fail(EISDIR);
+        }
+        throwHostError(m_operation, m_windowsPath, m_hostPath, kNotRegular);
+    }
+}
+
 AtomicFile::~AtomicFile() {
     if (!m_tempPath.isEmpty()) {
         ::unlink(m_tempPath.constData());
@@ -245,12 +256,25 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         fail(errno);
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-    const QByteArray final = QFile::encodeName(m_hostPath);
-    if (m_tempPath.isEmpty() && m_finalAbsent &&
-        (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, final.constData(), AT_SYMLINK_FOLLOW) ==
-             0 ||
-         (errno == ENOENT &&
-          ::linkat(m_fd, "", AT_FDCWD, final.constData(), AT_EMPTY_PATH) == 0))) {
+    QByteArray final = QFile::encodeName(m_hostPath);
+    const auto linkFinal = [&] {
+        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, final.constData(),
+                        AT_SYMLINK_FOLLOW) == 0 ||
+               (errno == ENOENT &&
+                ::linkat(m_fd, "", AT_FDCWD, final.constData(), AT_EMPTY_PATH) == 0);
+    };
+    bool linked = m_tempPath.isEmpty() && m_finalAbsent && linkFinal();
+    if (!linked && m_finalUnseen && errno == EEXIST) {
+        // The name taken as absent is there after all (made by someone else
+        // since its folder was read): it is looked at now, as it would have
+        // been at the start, its links followed.
+        m_finalUnseen = false;
+        lookAtFinal(m_hostPath);
+        final = QFile::encodeName(m_hostPath);
+        m_folder = folderOf(final);
+        linked = m_finalAbsent && linkFinal();
+    }
+    if (linked) {
         // A new file: the invisible one, whole, is given the final name
         // itself, which no one else can have taken in between (a link
         // never replaces a file).

@@ -28,7 +28,15 @@
 // Failures raise HostError naming operation and windowsPath.
 class AtomicFile {
 public:
-    AtomicFile(QString hostPath, QString operation, QString windowsPath);
+    // What the caller knows of the final name. knownAbsent: the index of its
+    // folder, kept as files are made there, holds no such name, and the look
+    // at the name is left out (a look at a name not there waits for every
+    // file being made in that folder). A name that has appeared all the same
+    // is looked at when the file is to get it, and the rules above apply.
+    enum class Final { unknown, knownAbsent };
+
+    AtomicFile(QString hostPath, QString operation, QString windowsPath,
+               Final final = Final::unknown);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -54,11 +62,15 @@ public:
     static mode_t newFileMode();
 
 private:
+    // Follows the links of the final name and refuses what is not a file.
+    void lookAtFinal(const QString& hostPath);
+
     QString m_hostPath;  // the final file, links followed
     QString m_operation;
     QString m_windowsPath;
     QByteArray m_folder;         // the final file's folder, ending in '/'
     QByteArray m_tempPath;       // the temporary file's name once it has one
     bool m_finalAbsent = false;  // no final file was there when the write began
+    bool m_finalUnseen = false;  // taken as absent without a look (Final::knownAbsent)
     int m_fd = -1;
 };

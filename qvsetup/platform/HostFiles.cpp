@@ -196,7 +196,9 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
         }
     }
 
-    AtomicFile out(destination, operation, destinationPath);
+    AtomicFile out(
+        destination, operation, destinationPath,
+        copy.destinationMayExist ? AtomicFile::Final::unknown : AtomicFile::Final::knownAbsent);
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const off_t size = sourceStat.st_size;
     // A file system that shares blocks between files (btrfs, XFS) takes a
