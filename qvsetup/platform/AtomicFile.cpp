@@ -161,11 +161,8 @@ AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath,
     // the process dies before that.
     m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
-        // Held until the file has its final name: leftover clean-up passes
-        // over a file that a live process holds.
-        if (::flock(m_fd, LOCK_EX) != 0) {
-            fail(errno);
-        }
+        // Unseen by leftover clean-up while it has no name: it is locked
+        // only if commit() gives it a temporary one.
         return;
     }
     if (!tmpFileUnsupported(errno)) {
@@ -287,7 +284,12 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
     }
     if (m_tempPath.isEmpty()) {
         // An invisible file gets a short name of its own first: a link
-        // cannot replace an existing file, a rename can.
+        // cannot replace an existing file, a rename can. It is locked before
+        // it is seen: leftover clean-up passes over a file that a live
+        // process holds.
+        if (::flock(m_fd, LOCK_EX) != 0) {
+            fail(errno);
+        }
         for (int attempt = 0; attempt < kNameAttempts && m_tempPath.isEmpty(); ++attempt) {
             const QByteArray path = m_folder + randomTempName();
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),

@@ -19,8 +19,8 @@
 //   (".qvsetup-XXXXXX.tmp"), so that every name the file system takes can be
 //   written. A new file (none of the final name was there when the write
 //   began) is linked under the final name directly, where the file system
-//   allows it. It is locked (flock) from its making until it is renamed;
-//   destroyed without a commit, the object removes it.
+//   allows it. From the moment it has a temporary name until it is renamed
+//   it is locked (flock); destroyed without a commit, the object removes it.
 // - Temporary files of this layer that a killed process left in the folder
 //   (its own short names, owned by this user, locked by no one) are removed
 //   when a write into the folder starts.
