@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "InstallManifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -30,6 +31,11 @@ std::optional<int64_t> number(const QString& field) {
 }  // namespace
 
 QString InstallManifest::escape(const QString& path) {
+    // Nearly every path has nothing to escape: it is kept as it is, shared.
+    if (std::none_of(path.cbegin(), path.cend(),
+                     [](QChar c) { return needsEscape(c.unicode()); })) {
+        return path;
+    }
     QString escaped;
     escaped.reserve(path.size());
     for (const QChar c : path) {
@@ -91,10 +97,25 @@ bool InstallManifest::isEmpty() const {
 }
 
 QByteArray InstallManifest::text() const {
-    QString out = QString::fromLatin1(kMagic) + QLatin1Char(kSeparator) +
-                  QString::number(kFormatVersion) + QLatin1Char('\n');
-    const auto line = [&](std::initializer_list<QString> fields) {
-        out += QStringList(fields).join(QLatin1Char(kSeparator)) + QLatin1Char('\n');
+    // Written whole again and again while a tree is copied: the lines are
+    // appended in place, without a list or a string of their own.
+    constexpr qsizetype kLineGuess = 96;
+    QString out;
+    out.reserve(
+        (m_installFolders.size() + m_folders.size() + m_files.size() + m_shortcuts.size() + 1) *
+        kLineGuess);
+    out += QString::fromLatin1(kMagic) + QLatin1Char(kSeparator) + QString::number(kFormatVersion) +
+           QLatin1Char('\n');
+    const auto line = [&](std::initializer_list<QStringView> fields) {
+        bool first = true;
+        for (const QStringView field : fields) {
+            if (!first) {
+                out += QLatin1Char(kSeparator);
+            }
+            out += field;
+            first = false;
+        }
+        out += QLatin1Char('\n');
     };
     for (const QString& folder : m_installFolders) {
         line({QStringLiteral("install"), escape(folder)});
