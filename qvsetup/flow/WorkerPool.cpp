@@ -25,15 +25,29 @@ WorkerPool::~WorkerPool() {
     }
 }
 
+namespace {
+
+// Jobs queued before the adding thread wakes a worker when all of them
+// sleep. A wake-up is a system call on the adding thread, which adds one job
+// at a time: the workers wake each other while jobs are left (work()), and
+// the adding thread wakes one for a few jobs, or as soon as it waits itself.
+constexpr size_t kJobsPerWake = 8;
+
+}  // namespace
+
 size_t WorkerPool::add(Job job) {
     size_t ticket;
+    bool wake;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         ticket = m_slots.size();
         m_slots.emplace_back();
         m_queue.push_back(std::move(job));
+        wake = m_sleeping == workers() && m_queue.size() >= kJobsPerWake;
     }
-    m_jobReady.notify_one();
+    if (wake) {
+        m_jobReady.notify_one();
+    }
     return ticket;
 }
 
@@ -45,6 +59,9 @@ void WorkerPool::wait(size_t ticket, std::chrono::nanoseconds interval,
     }
     m_awaited = ticket;
     while (m_slots[ticket].state != State::done) {
+        if (m_sleeping == workers() && !m_queue.empty()) {
+            m_jobReady.notify_one();  // jobs that add() left for later
+        }
         if (m_failed && ticket >= m_started) {
             // An earlier failure stopped the queue before this job started;
             // the adding thread meets that failure first when it waits in
@@ -66,6 +83,9 @@ void WorkerPool::wait(size_t ticket, std::chrono::nanoseconds interval,
 
 bool WorkerPool::doneWell(size_t ticket) {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_sleeping == workers() && !m_queue.empty()) {
+        m_jobReady.notify_one();  // jobs that add() left for later
+    }
     return ticket < m_slots.size() && m_slots[ticket].state == State::done &&
            !m_slots[ticket].error;
 }
@@ -89,8 +109,10 @@ void WorkerPool::resume() {
 void WorkerPool::work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
+        ++m_sleeping;
         m_jobReady.wait(lock,
                         [this] { return m_ending || (!m_held && !m_failed && !m_queue.empty()); });
+        --m_sleeping;
         if (m_ending) {
             return;
         }
@@ -99,7 +121,11 @@ void WorkerPool::work() {
         m_queue.pop_front();
         m_slots[ticket].state = State::running;
         ++m_running;
+        const bool more = !m_queue.empty() && m_sleeping > 0;
         lock.unlock();
+        if (more) {
+            m_jobReady.notify_one();  // another worker for the jobs left
+        }
         std::exception_ptr error;
         try {
             job();

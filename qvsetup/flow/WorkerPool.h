@@ -30,6 +30,8 @@ public:
     int workers() const { return static_cast<int>(m_threads.size()); }
 
     // Queues a job; returns its ticket, counted from 0 in the order of adding.
+    // While every worker sleeps, a job may wait to start until a few more are
+    // queued or the adding thread asks after one (wait(), doneWell()).
     size_t add(Job job);
 
     // Waits until the job of the ticket is done and raises what it threw.
@@ -59,6 +61,7 @@ private:
     std::deque<Slot> m_slots;            // one per ticket
     size_t m_started = 0;                // jobs taken by a worker so far
     int m_running = 0;
+    int m_sleeping = 0;  // workers waiting for a job
     bool m_held = false;
     size_t m_awaited = SIZE_MAX;  // the ticket wait() is blocked on
     bool m_draining = false;      // hold() is blocked until no job runs
