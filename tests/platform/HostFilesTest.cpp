@@ -290,17 +290,33 @@ TEST_F(HostFilesTest, DestinationsAreWrittenThroughLinksAndDevicesAreRefused) {
         {"dangling.txt", QString(), "made.txt"}, {"device", notRegular, nullptr},
         {"fifo", notRegular, nullptr},           {"loop", loop, nullptr},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.destination);
-        writeBytes(driveC("real.txt"), "old");
-        const QString refusal = refusalOf([&] {
-            HostFiles::copyFile(QStringLiteral("C:\\src.txt"),
-                                QStringLiteral("C:\\") + QLatin1String(row.destination));
-        });
-        EXPECT_EQ(refusal, row.refusal);
-        if (row.written != nullptr) {
-            EXPECT_EQ(readBytes(driveC(row.written)), QByteArray("new"));
-            EXPECT_TRUE(QFileInfo(driveC(row.destination)).isSymLink());
+    // The same whether the copy looks at the name first or takes it for
+    // absent (its folder's index said so) and meets it when linking.
+    for (const bool knownAbsent : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.destination);
+            SCOPED_TRACE(knownAbsent);
+            writeBytes(driveC("real.txt"), "old");
+            const QString destination = QStringLiteral("C:\\") + QLatin1String(row.destination);
+            const QString refusal = refusalOf([&] {
+                if (!knownAbsent) {
+                    HostFiles::copyFile(QStringLiteral("C:\\src.txt"), destination);
+                    return;
+                }
+                HostFiles::Copy copy;
+                copy.sourceWindows = QStringLiteral("C:\\src.txt");
+                copy.sourceHost = QFile::encodeName(driveC("src.txt"));
+                copy.destinationWindows = destination;
+                copy.destinationHost = driveC(row.destination);
+                copy.destinationMayExist = false;
+                HostFiles::copyMapped(copy);
+            });
+            EXPECT_EQ(refusal, row.refusal);
+            if (row.written != nullptr) {
+                EXPECT_EQ(readBytes(driveC(row.written)), QByteArray("new"));
+                EXPECT_TRUE(QFileInfo(driveC(row.destination)).isSymLink());
+            }
+            ::unlink(QFile::encodeName(driveC("made.txt")).constData());
         }
     }
     QDir().mkpath(driveC("long"));
