@@ -78,26 +78,52 @@ QString caseInsensitiveEntry(const QString& folder, const QString& name) {
 }
 
 // The canonical form of an absolute host path that may not exist yet: the
-// longest existing leading part resolved, the rest appended.
+// longest existing leading part resolved, the rest appended. A leading part
+// resolves only when every shorter one does, so the longest is found by
+// halving: a deep path that does not exist costs a few resolutions, not one
+// for every name it holds.
 QString canonicalPath(const QString& path) {
-    QString existing = QDir::cleanPath(path);
-    QStringList rest;
-    char resolved[PATH_MAX];
-    while (true) {
-        if (::realpath(QFile::encodeName(existing).constData(), resolved) != nullptr) {
-            QString result = QFile::decodeName(resolved);
-            for (const QString& name : rest) {
-                result = join(result, name);
-            }
-            return result;
+    const QString cleaned = QDir::cleanPath(path);
+    const QStringList names = cleaned.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The resolution of the first count names, or "".
+    const auto resolution = [&names](qsizetype count) {
+        QString leading;
+        for (qsizetype i = 0; i < count; ++i) {
+            leading += QLatin1Char('/') + names[i];
         }
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) {
-            return QDir::cleanPath(path);
+        char resolved[PATH_MAX];
+        if (::realpath(QFile::encodeName(leading).constData(), resolved) == nullptr) {
+            return QString();
         }
-        rest.prepend(existing.mid(slash + 1));
-        existing = existing.left(slash);
+        return QFile::decodeName(resolved);
+    };
+    if (names.isEmpty()) {
+        return cleaned;
     }
+    if (QString whole = resolution(names.size()); !whole.isEmpty()) {
+        return whole;
+    }
+    // The first good names resolve, the first bad ones do not; the root alone
+    // is not looked at.
+    qsizetype good = 0;
+    qsizetype bad = names.size();
+    QString result;
+    while (bad - good > 1) {
+        const qsizetype middle = good + (bad - good) / 2;
+        if (QString leading = resolution(middle); !leading.isEmpty()) {
+            good = middle;
+            result = leading;
+        } else {
+            bad = middle;
+        }
+    }
+    if (good == 0) {
+        return cleaned;
+    }
+    for (qsizetype i = good; i < names.size(); ++i) {
+        result = join(result, names[i]);
+    }
+    return result;
 }
 
 }  // namespace

@@ -71,7 +71,13 @@ QString canonicalEntry(const QString& entry) {
     char target[PATH_MAX];
     const ssize_t length = ::readlink(encoded(entry).constData(), target, sizeof target);
     if (length < 0 || static_cast<size_t>(length) >= sizeof target) {
+        const int error = errno;
         resolved.remove(entry);
+        // No entry: nothing to resolve (most letters have none, and resolving
+        // would read every name of the prefix's path once more).
+        if (length < 0 && (error == ENOENT || error == ENOTDIR)) {
+            return QString();
+        }
         return canonical(entry);
     }
     const QByteArray link(target, length);

@@ -49,6 +49,17 @@ declare -A maxLength=([wave-load]=65536 [profile]=4096 [windows-path]=1024 [tree
 # the Qt targets grows by gigabytes and slows down for that alone. The runs
 # keep two frames of those stacks, which stay few; a failure is run again
 # with whole stacks (replay below).
+#
+# Freed memory waits in the sanitizer's quarantine (256 MB by default) so that
+# a later use of it is caught. The Qt targets free hundreds of small blocks
+# per input, in sizes that shift as the inputs grow, and each size class keeps
+# the most the quarantine ever held of it mapped, with its shadow: with the
+# default their resident memory climbs for as long as they run, where without
+# a quarantine it stays flat. A quarantine of 16 MB still holds the frees of
+# the last hundred inputs and more, so a use after free within an input is
+# caught as before. The Ogg target stays flat with the default and frees far
+# more per input, so it keeps it.
+declare -A quarantineMb=([wave-load]=256 [profile]=16 [windows-path]=16 [tree-walk]=16)
 asan_common=abort_on_error=0:symbolize=1:detect_stack_use_after_return=1
 lsan_options=suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0
 
@@ -59,7 +70,7 @@ run_one() {
   # Sanitizer findings end the run; leaks are looked for at every input.
   TMPDIR=$scratch \
   LSAN_OPTIONS=$lsan_options \
-  ASAN_OPTIONS=detect_leaks=1:malloc_context_size=2:$asan_common \
+  ASAN_OPTIONS=detect_leaks=1:malloc_context_size=2:quarantine_size_mb=${quarantineMb[$target]}:$asan_common \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/fuzz-$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
       -max_len="${maxLength[$target]}" -print_final_stats=1 \

@@ -70,6 +70,8 @@ TEST_F(HostPathTest, WindowsPathsMapOntoTheDrives) {
     ASSERT_EQ(::symlink("/nonexistent-target",
                         QFile::encodeName(prefix() + "/dosdevices/e:").constData()),
               0);
+    // A drive entry may be the folder itself rather than a link to it.
+    QDir().mkpath(prefix() + "/dosdevices/f:");
     struct Row {
         const char* windows;
         std::optional<QString> host;
@@ -86,6 +88,7 @@ TEST_F(HostPathTest, WindowsPathsMapOntoTheDrives) {
         {"Z:\\tmp", QStringLiteral("/tmp")},
         {"d:\\x", temp() + "/d/x"},
         {"E:\\x", std::nullopt},
+        {"F:\\x", prefix() + "/dosdevices/f:/x"},
         {"Q:\\x", std::nullopt},
         {"a\\b", std::nullopt},
         {"\\a", std::nullopt},
@@ -104,10 +107,27 @@ TEST_F(HostPathTest, HostPathsMapThroughTheLongestDriveRoot) {
     ASSERT_EQ(::symlink(QFile::encodeName(temp() + "/d").constData(),
                         QFile::encodeName(prefix() + "/dosdevices/d:").constData()),
               0);
+    // A path that does not exist yet resolves as far as it exists, through
+    // links on the way, whatever its depth.
+    ASSERT_EQ(::symlink(QFile::encodeName(temp() + "/d/sub").constData(),
+                        QFile::encodeName(driveC("to-d")).constData()),
+              0);
+    writeBytes(driveC("file.txt"), "x");
+    QString deep = driveC("Program Files");
+    QString deepWindows = QStringLiteral("C:\\Program Files");
+    for (int i = 0; i < 40; ++i) {
+        deep += QStringLiteral("/n%1").arg(i);
+        deepWindows += QStringLiteral("\\n%1").arg(i);
+    }
     struct Row {
         QString host;
         std::optional<QString> windows;
     } rows[] = {
+        {driveC("to-d"), QStringLiteral("D:\\sub")},
+        {driveC("to-d/a/b/c/d/e"), QStringLiteral("D:\\sub\\a\\b\\c\\d\\e")},
+        {driveC("file.txt/below"), QStringLiteral("C:\\file.txt\\below")},
+        {deep, deepWindows},
+        {QStringLiteral("/nonexistent-top/a"), QStringLiteral("Z:\\nonexistent-top\\a")},
         {driveC(), QStringLiteral("C:\\")},
         {driveC("Program Files"), QStringLiteral("C:\\Program Files")},
         {driveC("not/yet/made.txt"), QStringLiteral("C:\\not\\yet\\made.txt")},
