@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "BenchChild.h"
+#include "BenchCpus.h"
 #include "BenchMedia.h"
 
 #ifdef QV_BENCH_XCB
@@ -270,40 +271,6 @@ bool runAll(const std::vector<std::vector<std::string>>& programs, double& secon
         peak = std::max(peak, run.peakKiB);
     }
     return true;
-}
-
-// The processors this program may run on, in increasing order.
-std::vector<int> allowedCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &set)) {
-                cpus.push_back(cpu);
-            }
-        }
-    }
-    return cpus;
-}
-
-// "2,5-7" as 2, 5, 6, 7; empty when it is not such a list.
-std::vector<int> parseCpuList(const std::string& text) {
-    std::vector<int> cpus;
-    std::stringstream parts(text);
-    for (std::string part; std::getline(parts, part, ',');) {
-        const size_t dash = part.find('-');
-        const int first = std::atoi(part.substr(0, dash).c_str());
-        const int last =
-            dash == std::string::npos ? first : std::atoi(part.substr(dash + 1).c_str());
-        if (part.empty() || first < 0 || last < first) {
-            return {};
-        }
-        for (int cpu = first; cpu <= last; ++cpu) {
-            cpus.push_back(cpu);
-        }
-    }
-    return cpus;
 }
 
 // The first n of the processors the music rows run on, as taskset -c takes
