@@ -6,21 +6,14 @@
 #include <cstring>
 
 #include "FileAccess.h"
+#include "VorbisFileArgs.h"
 #include "WorkerThreads.h"
 
 namespace qvogg {
 
 namespace {
 
-// libvorbisfile's link argument: the whole file, or the current stream.
-constexpr int kEntireFile = -1;
-constexpr int kCurrentStream = -1;
-
-// ov_read arguments: little-endian, 16-bit words, signed samples.
-constexpr int kLittleEndian = 0;
-constexpr int kWordBytes = 2;
-constexpr int kSigned = 1;
-constexpr int32_t kSampleBytes = 2;
+using namespace vorbisfile;
 
 // Room for the read that must find the end of the stream: more than a frame
 // of the most channels a segmented stream has.

@@ -10,6 +10,7 @@
 #include "ByteOrder.h"
 #include "FileAccess.h"
 #include "SegmentedDecode.h"
+#include "VorbisFileArgs.h"
 #include "WorkerThreads.h"
 #include "qvogg.h"
 
@@ -17,17 +18,7 @@ namespace qvogg {
 
 namespace {
 
-// libvorbisfile's link argument: the current logical stream for ov_info, the
-// whole file for ov_time_total.
-constexpr int kCurrentStream = -1;
-constexpr int kEntireFile = -1;
-
-// ov_read arguments: little-endian, 16-bit words, signed samples.
-constexpr int kLittleEndian = 0;
-constexpr int kWordBytes = 2;
-constexpr int kSigned = 1;
-
-constexpr int32_t kDecodedSampleBytes = 2;
+using namespace vorbisfile;
 
 // Byte offsets of the WAV header fields.
 constexpr int kRiffIdAt = 0;
@@ -91,7 +82,7 @@ int32_t WaveImage::Load(const char* path) {
         return QVOGG_E_INFO;
     }
     pcmBytes = 0;
-    bytesPerSample = kDecodedSampleBytes;
+    bytesPerSample = kSampleBytes;
     channels = info->channels;
     sampleRate = static_cast<int32_t>(info->rate);
     duration = ov_time_total(&decoder, kEntireFile);
