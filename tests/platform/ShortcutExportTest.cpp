@@ -11,25 +11,14 @@
 #include "Shortcut.h"
 #include "ShortcutExport.h"
 #include "TestPrefix.h"
+#include "ToolRun.h"
 #include "UserFolders.h"
 #include "WinePrefix.h"
 
 namespace {
 
-struct ToolResult {
-    int exitCode;
-    QString output;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
-        return {-1, QStringLiteral("did not finish")};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAll())};
-}
+using qvtest::runTool;
+using qvtest::ToolResult;
 
 // The desktop's own reader of menus and icons (GLib and GTK, through
 // python3-gi).

@@ -5,24 +5,13 @@
 #include "HostError.h"
 #include "Shortcut.h"
 #include "TestPrefix.h"
+#include "ToolRun.h"
 #include "WinePrefix.h"
 
 namespace {
 
-struct ToolResult {
-    int exitCode;
-    QString output;
-};
-
-ToolResult runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        return {-1, QStringLiteral("did not finish")};
-    }
-    return {process.exitCode(), QString::fromUtf8(process.readAll())};
-}
+using qvtest::runTool;
+using qvtest::ToolResult;
 
 class ShortcutTest : public TestPrefix {
 protected:
