@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ConvertPlan.h"
-#include "WorkerPool.h"
+#include "ProcessPool.h"
 
 int main(int argc, char** argv) {
     const ConvertPlan plan(argc, argv);
@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
                      ConvertPlan::shortUsage().c_str());
         return 2;
     }
-    WorkerPool pool(plan.jobs(), plan.jobCount(), plan.quiet());
+    ProcessPool pool(plan.jobs(), plan.jobCount(), plan.quiet());
     return pool.run() ? 0 : 1;
 }

@@ -16,9 +16,9 @@
 // sends its messages through a pipe; this process prints them whole, one line
 // at a time, in the order they arrive, and keeps the progress line (a file
 // that has taken a second or more) on a terminal.
-class WorkerPool {
+class ProcessPool {
 public:
-    WorkerPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet);
+    ProcessPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet);
 
     // Runs every job; true when all of them wrote every copy.
     bool run();
