@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -185,7 +186,11 @@ void HostShell::run(const QString& commandText) {
 }
 
 void HostShell::setProgramOutput(const std::optional<QString>& hostPath) {
+    // Taken whole now: the programs start in folders of their own.
     g_programOutput = hostPath;
+    if (hostPath && !hostPath->isEmpty()) {
+        g_programOutput = QFileInfo(*hostPath).absoluteFilePath();
+    }
 }
 
 void HostShell::startProgram(const QString& windowsPath) {
