@@ -38,7 +38,7 @@ std::optional<QString> g_programOutput;
 // Starts program with arguments, detached, in the host folder workingFolder
 // ("" keeps the installer's). program is a name looked up on PATH or a host
 // path.
-void spawn(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void spawn(HostOperation operation, const QString& windowsPath, const QString& hostPath,
            const QString& program, const QStringList& arguments, const QString& workingFolder) {
     QString executable = program;
     if (!program.contains(QLatin1Char('/'))) {
@@ -81,7 +81,7 @@ QString folderOf(const QString& hostPath) {
     return slash <= 0 ? QStringLiteral("/") : hostPath.left(slash);
 }
 
-QString existingHostPath(const QString& operation, const QString& windowsPath) {
+QString existingHostPath(HostOperation operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
     if (!host) {
         throwHostError(operation, windowsPath, QString(),
@@ -94,7 +94,7 @@ QString existingHostPath(const QString& operation, const QString& windowsPath) {
     return *host;
 }
 
-void startHostProgram(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void startHostProgram(HostOperation operation, const QString& windowsPath, const QString& hostPath,
                       const QStringList& arguments) {
     QStringList command = HostShell::programCommand(hostPath);
     const QString program = command.takeFirst();
@@ -164,7 +164,7 @@ QStringList HostShell::programCommand(const QString& hostPath) {
 }
 
 void HostShell::run(const QString& commandText) {
-    const QString operation = QStringLiteral("Run");
+    const HostOperation operation = HostOperation::Run;
     QStringList words = splitCommandLine(commandText);
     if (words.isEmpty()) {
         throwHostError(operation, commandText, QString(),
@@ -194,7 +194,7 @@ void HostShell::setProgramOutput(const std::optional<QString>& hostPath) {
 }
 
 void HostShell::startProgram(const QString& windowsPath) {
-    const QString operation = QStringLiteral("StartProgram");
+    const HostOperation operation = HostOperation::StartProgram;
     const QString host = existingHostPath(operation, windowsPath);
     startHostProgram(operation, windowsPath, host, {});
 }
