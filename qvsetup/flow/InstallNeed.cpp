@@ -17,7 +17,7 @@ namespace WaveSizes = qvogg::WaveSizes;
 
 namespace {
 
-const QString kOperation = QStringLiteral("GetFreeSpace");
+constexpr HostOperation kOperation = HostOperation::GetFreeSpace;
 
 // A modification time as wide as any the manifest will hold (nanoseconds,
 // 19 digits until the year 2286).

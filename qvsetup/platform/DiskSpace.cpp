@@ -24,7 +24,7 @@ constexpr uint64_t kStatBlock = 512;
 }  // namespace
 
 DiskSpace::Volume DiskSpace::volumeOf(const QString& windowsPath) {
-    const QString operation = QStringLiteral("GetFreeSpace");
+    const HostOperation operation = HostOperation::GetFreeSpace;
     const QChar letter = WindowsPath::driveLetter(windowsPath);
     const QString root = letter.isNull() ? QString() : WinePrefix::current().driveRoot(letter);
     if (root.isEmpty()) {

@@ -17,17 +17,17 @@
 #include <optional>
 
 #include "DescriptionPaths.h"
-#include "InstallManifest.h"
-#include "InstallNeed.h"
-#include "clsFso.h"
-#include "clsPath.h"
 #include "HostError.h"
 #include "HostTree.h"
+#include "InstallManifest.h"
+#include "InstallNeed.h"
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
 #include "Shortcut.h"
 #include "TextFit.h"
+#include "clsFso.h"
 #include "clsIni.h"
+#include "clsPath.h"
 #include "frmSetup.h"
 
 namespace {
@@ -281,16 +281,16 @@ int printNeed(const QString& medium) {
         plan.helpSource = clsPath::AddPath(help, mediumWindows);
         plan.helpTarget = clsPath::AddPath(help, installFolder);
     }
-    plan.musicFolder = clsPath::AddPath(d.value(Information::kSection, Information::kMusic),
-                                        installFolder);
+    plan.musicFolder =
+        clsPath::AddPath(d.value(Information::kSection, Information::kMusic), installFolder);
     plan.recordFolder = recordFolder;
     plan.recordFile = clsPath::AddPath(QLatin1String(kInstallRecordFile), recordFolder);
     plan.manifestFile = clsPath::AddPath(QLatin1String(InstallManifest::kFileName), recordFolder);
     plan.keptSources = {clsPath::AddPath(QStringLiteral("qvsetup"), mediumWindows),
                         clsPath::AddPath(QLatin1String(kSetupDescriptionFile), mediumWindows)};
     const InstallNeed::Need need = InstallNeed(fso).measure(plan);
-    const uint64_t total = need.tree + need.music + need.record + need.passingInstall +
-                           need.passingRecord;
+    const uint64_t total =
+        need.tree + need.music + need.record + need.passingInstall + need.passingRecord;
     std::printf("need: %llu %llu %llu %llu\n", static_cast<unsigned long long>(total),
                 static_cast<unsigned long long>(need.tree),
                 static_cast<unsigned long long>(need.music),
