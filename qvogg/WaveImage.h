@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "qvogg.h"
+#include "WaveSizes.h"
 
 namespace qvogg {
 
@@ -44,14 +44,13 @@ struct WaveHeader {
 // Not thread-safe; one thread at a time per image. Never copied.
 class WaveImage {
 public:
-    // Size of the header area at the start of buffer, the smallest result of
-    // the exports. Every PCM offset adds it.
-    static constexpr int32_t kHeaderSize = QVOGG_HEADER_SIZE;
+    // Size of the header area at the start of buffer. Every PCM offset adds it.
+    static constexpr int32_t kHeaderSize = WaveSizes::kHeaderBytes;
     // "RIFF", riffSize, "WAVE", "fmt ", fmtSize, the 18-byte format block,
     // "data", dataSize: the fields of WaveHeader as the file lays them out.
     static_assert(kHeaderSize == 4 + 4 + 4 + 4 + 4 + 18 + 4 + 4);
     // The largest PCM byte count whose image size still fits in 32 bits.
-    static constexpr int32_t kMaxPcmBytes = INT32_MAX - kHeaderSize;
+    static constexpr int32_t kMaxPcmBytes = WaveSizes::kMaxPcmBytes;
 
     WaveImage() = default;
     ~WaveImage();
