@@ -202,6 +202,11 @@ void checkTree(const QString& folder) {
                                      "the installer stops before copying anything")
                           .arg(path, other));
                 break;
+            case HostTree::Problem::kLinkOutsideMedium:
+                error(QStringLiteral("the symbolic link %1 points outside the medium's folder (to "
+                                     "%2): the installer stops before copying anything")
+                          .arg(path, other));
+                break;
             case HostTree::Problem::kLinkCycle:
                 error(QStringLiteral("the symbolic link %1 leads back into a folder that holds it "
                                      "(%2): the installer stops before copying anything")
