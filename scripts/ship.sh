@@ -265,7 +265,8 @@ if [ "$mode_value" != "new" ] && ! [[ $limit_value =~ $decimal ]]; then
 fi
 
 # The music: only files directly in the music folder are converted, and only
-# those that are Ogg Vorbis. A patch may bring no music folder of its own.
+# those that the library can decode. A patch may bring no music folder of its
+# own.
 music_value=$(ini_value information music)
 music_dir=$folder
 if [ -n "$music_value" ]; then
@@ -276,16 +277,11 @@ if [ -z "$music_dir" ] || [ ! -d "$source/$music_dir" ]; then
     if [ "$mode_value" = "new" ]; then
         warn "the music folder $music_value (information.music) is not in the game folder $folder: no music will be converted"
     fi
+    music_dir=""
 else
     while IFS= read -r -d '' tune; do
-        name=${tune#"$source/"}
-        signature=$(head -c 64 "$tune" | LC_ALL=C tr -c 'A-Za-z' '.')
-        if [ "$(dirname "$tune")" != "$source/$music_dir" ]; then
-            warn "$name is in a folder below the music folder: the installer converts only the files directly in $music_dir"
-        elif [[ $signature != OggS*vorbis* ]]; then
-            warn "$name is not an Ogg Vorbis file: the installer cannot convert it and lists it at the end of the install"
-        fi
-    done < <(find "$source/$music_dir" -type f -iname '*.ogg' -print0 | LC_ALL=C sort -z)
+        warn "\"${tune#"$source/"}\" is in a folder below the music folder: the installer converts only the files directly in $music_dir"
+    done < <(find "$source/$music_dir" -mindepth 2 -type f -iname '*.ogg*' -print0 | LC_ALL=C sort -z)
 fi
 
 # --- the programs --------------------------------------------------------------
@@ -325,6 +321,20 @@ check_inside_build "$qvsetup"
 check_inside_build "$library"
 check_links "$qvsetup"
 check_links "$library"
+
+# Every tune, decoded by the library about to be shipped as the installer
+# decodes it (qvsetup-check loads the libqvogg.so beside it), and tunes whose
+# copies would share a name, which the installer refuses to mix up.
+# The tunes are named as in the medium source, from its top.
+check_music() {
+    [ -n "$music_dir" ] || return 0
+    local here=$PWD
+    checker=$(cd "$(dirname "$checker")" && pwd)/qvsetup-check
+    cd "$source"
+    run_check --music "$music_dir"
+    cd "$here"
+}
+check_music
 if readelf -d "$qvsetup" | grep -q 'NEEDED.*libqvogg'; then
     die "$qvsetup is linked against libqvogg.so; it must load it at run time from its own folder"
 fi

@@ -19,9 +19,12 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
+#include "HostProgram.h"
 #include "HostTree.h"
+#include "MusicNames.h"
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
+#include "QvoggLibrary.h"
 #include "Shortcut.h"
 #include "TextFit.h"
 #include "WindowsName.h"
@@ -33,6 +36,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: qvsetup-check SETUP-DESCRIPTION\n"
     "       qvsetup-check --tree GAME-FOLDER\n"
+    "       qvsetup-check --music MUSIC-FOLDER\n"
     "Checks a medium as the installer would take it, with the installer's own code.\n"
     "SETUP-DESCRIPTION (qvsetup.ini, code page 932): the file and folder names it\n"
     "gives (plain names, or paths that stay inside the install folder), the\n"
@@ -40,6 +44,8 @@ constexpr const char* kUsage =
     "caption and text measured in its control of the setup window with the window's\n"
     "fonts (offscreen). --tree: the game folder, listed as the installer lists it:\n"
     "symbolic links, names that are not UTF-8 or differ only in letter case.\n"
+    "--music: each tune of the music folder, decoded by the libqvogg.so beside\n"
+    "this program as the installer decodes it, and the names of their copies.\n"
     "Prints one line per finding, \"error: ...\" for what the installer refuses or\n"
     "fails at, \"warning: ...\" for what it does otherwise than the medium seems to\n"
     "mean. Exit status: 0 no error, 1 an error, 2 wrong arguments.\n";
@@ -475,6 +481,67 @@ void checkTree(const QString& folder) {
     }
 }
 
+// Why the library could not decode a tune, by its result code.
+QString whyNotDecoded(int32_t code) {
+    switch (code) {
+        case -2:
+            return QStringLiteral("cannot be opened");
+        case -3:
+            return QStringLiteral(
+                "is not an Ogg Vorbis file (or is cut off before its first "
+                "sound)");
+        case -4:
+            return QStringLiteral("gives no channel count and sample rate");
+        case -5:
+            return QStringLiteral("is too long for a WAV file, or its length is unknown");
+        default:
+            return QStringLiteral(
+                "is damaged, or is a chain of streams that differ in sample "
+                "rate or channels");
+    }
+}
+
+// The tunes directly in the music folder: each decoded by the library as the
+// installer decodes it (a tune it cannot decode is listed at the end of the
+// install, with no copies), and two tunes whose copies would share a name.
+void checkMusic(const QString& folder) {
+    QString top = folder;
+    while (top.size() > 1 && top.endsWith(QLatin1Char('/'))) {
+        top.chop(1);
+    }
+    const QString& shownFolder = top;
+    QStringList sources;
+    for (const QString& name :
+         QDir(top).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (MusicNames::isMusicSource(name)) {
+            sources << name;
+        }
+    }
+    for (const MusicNames::Clash& clash : MusicNames::clashes(sources)) {
+        error(QStringLiteral("%1 and %2 would both get the copy %3: one tune would stand in for "
+                             "the other; rename one of them")
+                  .arg(quoted(shownFolder + QLatin1Char('/') + clash.first),
+                       quoted(shownFolder + QLatin1Char('/') + clash.second), quoted(clash.copy)));
+    }
+    QvoggLibrary library(HostProgram::folder());
+    for (const QString& name : sources) {
+        const QByteArray path = (top + QLatin1Char('/') + name).toUtf8();
+        int32_t code = 0;
+        try {
+            code = library.OggToWavQv(path, 0);
+            library.OggToWavQv(path, 5);
+        } catch (const HostError& failure) {
+            error(QStringLiteral("cannot load the music converter: %1").arg(failure.message()));
+            return;
+        }
+        if (code < 0) {
+            warning(QStringLiteral("%1 %2: the installer cannot convert it and lists it at the "
+                                   "end of the install")
+                        .arg(quoted(shownFolder + QLatin1Char('/') + name), whyNotDecoded(code)));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -484,6 +551,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--tree") == 0) {
         checkTree(QFile::decodeName(argv[2]));
+    } else if (argc == 3 && std::strcmp(argv[1], "--music") == 0) {
+        checkMusic(QFile::decodeName(argv[2]));
     } else if (argc == 2 && argv[1][0] != '-') {
         const QString file = QFile::decodeName(argv[1]);
         if (!QFile::exists(file)) {

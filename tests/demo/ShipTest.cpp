@@ -43,6 +43,19 @@ std::string iniWith(const std::string& information, const std::string& title = k
 
 using Result = qvtest::CommandRun;
 
+// A short tune of the given format; serial numbers set apart the links of a
+// chain.
+std::string tune(int rate, int channels, int serial = 1) {
+    const qvtest::TempFolder scratch("tune");
+    const fs::path path = fs::path(scratch.path()) / "tune.ogg";
+    const Result made =
+        qvtest::runCommand(std::string("'") + QV_SYNTH_TOOL + "' '" + path.string() +
+                           "' --frames 4000 --rate " + std::to_string(rate) + " --channels " +
+                           std::to_string(channels) + " --serial " + std::to_string(serial));
+    EXPECT_EQ(made.status, 0) << made.output;
+    return readFile(path);
+}
+
 // A medium source, a build folder with stand-in programs, and a place for the
 // medium, all in a folder of the test's own.
 class ShipTest : public testing::Test {
@@ -53,9 +66,10 @@ protected:
         m_bin = m_root / "build" / "bin";
         m_dest = m_root / "out" / "medium";
         fs::create_directories(m_bin);
-        // Any program that needs only system libraries stands in for both.
+        // Any program that needs only system libraries stands in for the
+        // installer; the music is decoded by the real library.
         fs::copy_file("/bin/true", m_bin / "qvsetup");
-        fs::copy_file("/bin/true", m_bin / "libqvogg.so");
+        fs::copy_file(QV_SHIP_LIBRARY, m_bin / "libqvogg.so");
         fs::copy_file(QV_PROFILE_TOOL, m_bin / "qvsetup-profile");
         fs::copy_file(QV_CHECK_TOOL, m_bin / "qvsetup-check");
 
@@ -257,6 +271,25 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
              writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nmusic=..\\..\\Music\r\n"));
          },
          "information.music \"..\\..\\Music\" is not a path inside the install folder"},
+        // Tunes whose copies would have one name.
+        {"Field.OGG beside Wav-Field.ogg",
+         [](const fs::path& s, const fs::path&) {
+             const std::string ogg = tune(22050, 1);
+             writeFile(s / "Game" / "music" / "Field.OGG", ogg);
+             writeFile(s / "Game" / "music" / "Wav-Field.ogg", ogg);
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nmusic=music\r\n"));
+         },
+         "\"Game/music/Field.OGG\" and \"Game/music/Wav-Field.ogg\" would both get the copy "
+         "\"Midi-Field.wav\""},
+        {"Midi-Town.ogg beside Wav-Town.ogg",
+         [](const fs::path& s, const fs::path&) {
+             const std::string ogg = tune(22050, 1);
+             writeFile(s / "Game" / "music" / "Midi-Town.ogg", ogg);
+             writeFile(s / "Game" / "music" / "Wav-Town.ogg", ogg);
+             writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nmusic=music\r\n"));
+         },
+         "\"Game/music/Midi-Town.ogg\" and \"Game/music/Wav-Town.ogg\" would both get the copy "
+         "\"Midi-Town.wav\""},
         {"a shortcut that is neither .lnk nor .desktop",
          [](const fs::path& s, const fs::path&) {
              writeFile(s / "qvsetup.ini", iniWith("folder=Game\r\nshortcut=Game.exe\r\n"));
@@ -281,10 +314,7 @@ TEST_F(ShipTest, RefusesBadInputAndCreatesNothing) {
 // What the installer would silently get wrong is laid out all the same, with
 // a warning that names it; a sound medium gets none.
 TEST_F(ShipTest, WarnsOfWhatTheInstallerWouldNotDoAsMeant) {
-    // The start of an Ogg Vorbis file: the page mark, then the identification
-    // packet.
-    const std::string ogg = std::string("OggS\0\x02", 6) + std::string(20, '\0') +
-                            std::string("\x01\x1e\x01vorbis", 9) + std::string(30, '\0');
+    const std::string ogg = tune(22050, 1);
     struct Row {
         const char* name;
         std::string information;
@@ -302,10 +332,19 @@ TEST_F(ShipTest, WarnsOfWhatTheInstallerWouldNotDoAsMeant) {
          nullptr},
         {"music below the music folder", "folder=Game\r\nmusic=music\r\n",
          [&](const fs::path& g) { writeFile(g / "music" / "more" / "Wav-Extra.ogg", ogg); },
-         "Game/music/more/Wav-Extra.ogg is in a folder below the music folder"},
+         "\"Game/music/more/Wav-Extra.ogg\" is in a folder below the music folder"},
         {"music that is no Ogg Vorbis", "folder=Game\r\nmusic=music\r\n",
          [](const fs::path& g) { writeFile(g / "music" / "Wav-Title.ogg", "RIFF....WAVEfmt "); },
-         "Game/music/Wav-Title.ogg is not an Ogg Vorbis file"},
+         "\"Game/music/Wav-Title.ogg\" is not an Ogg Vorbis file"},
+        // What the library cannot decode, asked of the library itself.
+        {"a tune cut off after 100 bytes", "folder=Game\r\nmusic=music\r\n",
+         [&](const fs::path& g) { writeFile(g / "music" / "Wav-Cut.ogg", ogg.substr(0, 100)); },
+         "\"Game/music/Wav-Cut.ogg\" is not an Ogg Vorbis file"},
+        {"a chain of streams of two formats", "folder=Game\r\nmusic=music\r\n",
+         [](const fs::path& g) {
+             writeFile(g / "music" / "Wav-Chain.ogg", tune(44100, 2, 1) + tune(8000, 1, 2));
+         },
+         "\"Game/music/Wav-Chain.ogg\" is damaged, or is a chain of streams"},
         {"music folder missing", "folder=Game\r\nmusic=sounds\r\n", [](const fs::path&) {},
          "no music will be converted"},
         {"check file missing", "folder=Game\r\ncheck=system\\install.chk\r\n",
