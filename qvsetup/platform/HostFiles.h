@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "FileStamp.h"
+#include "HostOperation.h"
 
 // File operations on Windows paths, with Windows semantics, over the host
 // file system of the prefix's drives. Every failure raises HostError with
@@ -134,5 +135,5 @@ public:
 
     // The host path of a Windows path; HostError when it has no existing
     // drive.
-    static QString hostPathOf(const QString& operation, const QString& windowsPath);
+    static QString hostPathOf(HostOperation operation, const QString& windowsPath);
 };

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kOperation = QStringLiteral("ReadTree");
+const HostOperation kOperation = HostOperation::ReadTree;
 
 QString reasonOf(HostTree::Problem problem, const QString& other) {
     switch (problem) {
@@ -173,7 +173,7 @@ public:
     void enterTop(const QString& windowsFolder) {
         struct stat st;
         if (::stat(m_realTop.constData(), &st) != 0) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(m_realTop), errno);
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(m_realTop), errno);
         }
         m_chain.push_back({st.st_dev, st.st_ino});
     }
@@ -200,7 +200,7 @@ private:
         std::vector<Raw> raws;
         const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
         if (!dir) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder), errno);
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
         errno = 0;
         while (const dirent* item = ::readdir(dir.get())) {
@@ -214,7 +214,7 @@ private:
             errno = 0;
         }
         if (errno != 0) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder), errno);
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
         std::sort(raws.begin(), raws.end(),
                   [](const Raw& a, const Raw& b) { return lessByName(a.name, b.name); });
@@ -245,7 +245,7 @@ private:
                 struct stat st;
                 if (::fstatat(::dirfd(dir.get()), raw.bytes.constData(), &st,
                               AT_SYMLINK_NOFOLLOW) != 0) {
-                    throwSystemError(QStringLiteral("GetFolder"), path, shown(raw.hostPath), errno);
+                    throwSystemError(HostOperation::GetFolder, path, shown(raw.hostPath), errno);
                 }
                 if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                     found.push_back({raw.name, raw.hostPath, raw.hostPath, S_ISDIR(st.st_mode),
@@ -282,7 +282,7 @@ private:
         }
         Resolved target{resolved, {}};
         if (::stat(resolved.constData(), &target.st) != 0) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(resolved), errno);
+            throwSystemError(HostOperation::GetFolder, windowsPath, shown(resolved), errno);
         }
         return target;
     }
@@ -314,7 +314,7 @@ QByteArray realPathOfLink(const QByteArray& hostPath, const QString& windowsPath
             throw HostTree::Refusal(HostTree::Problem::kLinkCycle, windowsPath, shown(hostPath),
                                     target);
         }
-        throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(hostPath), error);
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), error);
     }
     return QByteArray(real.get());
 }
@@ -338,7 +338,7 @@ std::vector<HostTree::Entry> HostTree::list(const QByteArray& hostFolder,
     const std::unique_ptr<char, decltype(&std::free)> real(
         ::realpath(hostFolder.constData(), nullptr), &std::free);
     if (!real) {
-        throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder), errno);
+        throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
     }
     std::vector<Entry> entries;
     Lister lister(QByteArray(real.get()), betweenFolders, entries, refusals);
@@ -352,7 +352,7 @@ std::vector<HostTree::Entry> HostTree::list(const QString& windowsFolder,
     const std::optional<QString> host = HostPath::toHost(windowsFolder);
     if (!host) {
         throwHostError(
-            QStringLiteral("GetFolder"), windowsFolder, QString(),
+            HostOperation::GetFolder, windowsFolder, QString(),
             QStringLiteral("ドライブ %1 がありません").arg(WindowsPath::driveName(windowsFolder)));
     }
     return list(QFile::encodeName(*host), windowsFolder, betweenFolders);
@@ -364,7 +364,7 @@ std::optional<QByteArray> HostTree::mediumEntry(const QByteArray& hostMedium,
     const std::unique_ptr<char, decltype(&std::free)> realMedium(
         ::realpath(hostMedium.constData(), nullptr), &std::free);
     if (!realMedium) {
-        throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(hostMedium), errno);
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostMedium), errno);
     }
     const QByteArray medium(realMedium.get());
     QByteArray path = hostMedium;
@@ -379,7 +379,7 @@ std::optional<QByteArray> HostTree::mediumEntry(const QByteArray& hostMedium,
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
-        throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(path), errno);
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(path), errno);
     }
     // Every link on the way counts, not only the last name's.
     const QByteArray resolved = realPathOfLink(path, windowsPath);
@@ -391,7 +391,7 @@ std::optional<QByteArray> HostTree::mediumEntry(const QByteArray& hostMedium,
     }
     struct stat st;
     if (::stat(resolved.constData(), &st) != 0) {
-        throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(resolved), errno);
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(resolved), errno);
     }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         throw Refusal(Problem::kNotAFile, windowsPath, shown(path), QString());

@@ -81,6 +81,12 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_TRUE(contains(readFile(uninstallEntry),
                          (recordFolder() / "qvsetup").string() + " --uninstall\n"))
         << readFile(uninstallEntry);
+    // The menus list the game among the games, and its removal only in the
+    // Wine folder.
+    EXPECT_FALSE(contains(readFile(uninstallEntry), "Categories=")) << readFile(uninstallEntry);
+    EXPECT_TRUE(
+        contains(readFile(home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop"),
+                 "\nCategories=Game;\n"));
     play();
 
     // The kept installer does the removal, as the menu entry starts it.
