@@ -12,17 +12,20 @@
 #include "clsWsh.h"
 
 KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
-                                 QString installerFolder, QString recordFolder)
+                                 QString program, QString installerFolder, QString recordFolder)
     : m_fso(fso),
       m_wsh(wsh),
       m_record(record),
+      m_program(std::move(program)),
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
 void KeptUninstaller::keepUninstaller() const {
-    for (const QString& name : {QString::fromLatin1(kProgramFile),
-                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
-        const QString source = clsFso::AddPath(name, m_installerFolder);
+    const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
+    const std::pair<QString, QString> copies[] = {
+        {m_program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, m_installerFolder), description}};
+    for (const auto& [source, name] : copies) {
         const QString kept = clsFso::AddPath(name, m_recordFolder);
         if (!m_fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {

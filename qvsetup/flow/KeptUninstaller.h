@@ -18,13 +18,15 @@ public:
     // folder.
     static constexpr char kProgramFile[] = "qvsetup";
 
-    // The objects outlive this one. Both folders are Windows paths.
-    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
+    // The objects outlive this one. The program (the installer to keep) and
+    // both folders are Windows paths.
+    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record, QString program,
                     QString installerFolder, QString recordFolder);
 
-    // Copies the installer and its setup description into the record
-    // folder; nothing for a file that is not there, or when the installer
-    // runs from the record folder already (it is its own copy).
+    // Copies the installer program and the setup description of the
+    // installer folder into the record folder; nothing for a file that is
+    // not there, or that is its own copy already (the installer runs from
+    // the record folder).
     void keepUninstaller() const;
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
@@ -38,6 +40,7 @@ private:
     const clsFso& m_fso;
     const clsWsh& m_wsh;
     ManifestRecorder& m_record;
+    QString m_program;
     QString m_installerFolder;
     QString m_recordFolder;
 };
