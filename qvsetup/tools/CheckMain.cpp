@@ -341,7 +341,7 @@ void checkDescription(int argc, char** argv, const QString& file) {
             warning(QStringLiteral("%1.%2 is longer than the %3 bytes the installer reads of a "
                                    "value: it is cut after %4 characters")
                         .arg(QLatin1String(key.section), QLatin1String(key.name))
-                        .arg(kValueBytes)
+                        .arg(clsIni::kMaxValueBytes)
                         .arg(d.value(key.section, key.name).size()));
         }
     }
