@@ -315,32 +315,46 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
 }
 
 // What a reflink of source into destination leaves: the destination holds
-// the source's bytes, its size and nothing else (times and permissions stay
-// the destination's own), the offsets of both descriptors unchanged.
+// the source's bytes, its size and its holes, and nothing else (times and
+// permissions stay the destination's own); the offsets of both descriptors
+// are as they were.
 int cloneByCopy(int destination, int source) {
-    if (ftruncate(destination, 0) != 0) {
+    struct stat st;
+    const off_t kept = lseek(source, 0, SEEK_CUR);
+    if (fstat(source, &st) != 0 || kept < 0 || ftruncate(destination, 0) != 0) {
         return -1;
     }
     char buffer[1 << 16];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = pread(source, buffer, sizeof buffer, offset);
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            return 0;
-        }
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = static_cast<ssize_t>(
-                syscall(SYS_pwrite64, destination, buffer + put, got - put, offset + put));
-            if (n < 0) {
-                return -1;
+    int result = 0;
+    // Data stretch by data stretch: the holes between them stay holes.
+    for (off_t data = lseek(source, 0, SEEK_DATA); data >= 0 && data < st.st_size && result == 0;
+         data = lseek(source, data, SEEK_DATA)) {
+        const off_t hole = lseek(source, data, SEEK_HOLE);
+        while (data < hole && result == 0) {
+            const size_t want = static_cast<size_t>(
+                hole - data < static_cast<off_t>(sizeof buffer) ? hole - data : sizeof buffer);
+            const ssize_t got = pread(source, buffer, want, data);
+            if (got <= 0) {
+                result = -1;
+                break;
             }
-            put += n;
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t n = static_cast<ssize_t>(
+                    syscall(SYS_pwrite64, destination, buffer + put, got - put, data + put));
+                if (n < 0) {
+                    result = -1;
+                    break;
+                }
+                put += n;
+            }
+            data += got;
         }
-        offset += got;
     }
+    if (result == 0 && ftruncate(destination, st.st_size) != 0) {
+        result = -1;
+    }
+    lseek(source, kept, SEEK_SET);
+    return result;
 }
 
 // A reflink (FICLONE) of a file below the root: a moment like a write. With
