@@ -8,6 +8,9 @@
 
 #include "DiskSpace.h"
 #include "InstallManifest.h"
+#include "KeptUninstaller.h"
+#include "ManifestRecorder.h"
+#include "ProfileKeys.h"
 #include "MusicNames.h"
 #include "TreeWalks.h"
 #include "WaveSizes.h"
@@ -71,6 +74,29 @@ std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
     }
     return MusicCopies{WaveSizes::fullImageBytes(pcm),
                        WaveSizes::reducedImageBytes(pcm, first.channels)};
+}
+
+InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree,
+                                       const QString& installFolder, bool overWrite,
+                                       const QString& installerFolder, const QString& helpFile,
+                                       const QString& musicFolderName, const QString& recordFolder,
+                                       const InstallManifest* manifest) {
+    Plan plan;
+    plan.tree = &tree;
+    plan.installFolder = clsFso::AddPath(QString(), installFolder);
+    plan.overWrite = overWrite;
+    if (!helpFile.isEmpty()) {
+        plan.helpSource = clsFso::AddPath(helpFile, installerFolder);
+        plan.helpTarget = clsFso::AddPath(helpFile, plan.installFolder);
+    }
+    plan.musicFolder = clsFso::AddPath(musicFolderName, plan.installFolder);
+    plan.recordFolder = clsFso::AddPath(QString(), recordFolder);
+    plan.recordFile =
+        clsFso::AddPath(QString::fromLatin1(ProfileKeys::kInstallRecordFile), plan.recordFolder);
+    plan.manifestFile = ManifestRecorder::fileIn(plan.recordFolder);
+    plan.keptSources = KeptUninstaller::sources(fso, installerFolder, plan.recordFolder);
+    plan.manifest = manifest;
+    return plan;
 }
 
 InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
@@ -222,4 +248,30 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         need.passingInstall += passing[i];
     }
     return need;
+}
+
+InstallNeed::Verdict InstallNeed::check(Plan plan) const {
+    const DiskSpace::Volume install = DiskSpace::volumeOf(plan.installFolder);
+    const DiskSpace::Volume record = DiskSpace::volumeOf(plan.recordFolder);
+    plan.installBlock = install.blockSize;
+    plan.recordBlock = record.blockSize;
+    Verdict verdict;
+    verdict.need = measure(plan);
+    const Need& n = verdict.need;
+    const uint64_t onInstall = n.tree + n.music + n.passingInstall;
+    const uint64_t onRecord = n.record + n.passingRecord;
+    if (install.id == record.id) {
+        verdict.needed = onInstall + onRecord;
+        verdict.free = install.freeBytes;
+        verdict.fits = verdict.needed <= verdict.free;
+    } else if (onInstall > install.freeBytes || onRecord <= record.freeBytes) {
+        verdict.needed = onInstall;
+        verdict.free = install.freeBytes;
+        verdict.fits = onInstall <= install.freeBytes && onRecord <= record.freeBytes;
+    } else {
+        verdict.needed = onRecord;
+        verdict.free = record.freeBytes;
+        verdict.fits = false;
+    }
+    return verdict;
 }

@@ -19,15 +19,26 @@ KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestR
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
-void KeptUninstaller::keepUninstaller() const {
+QStringList KeptUninstaller::sources(const clsFso& fso, const QString& installerFolder,
+                                     const QString& recordFolder) {
+    QStringList sources;
     for (const QString& name : {QString::fromLatin1(kProgramFile),
                                 QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
-        const QString source = clsFso::AddPath(name, m_installerFolder);
-        const QString kept = clsFso::AddPath(name, m_recordFolder);
-        if (!m_fso.FileExists(source) ||
+        const QString source = clsFso::AddPath(name, installerFolder);
+        const QString kept = clsFso::AddPath(name, recordFolder);
+        if (!fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
             continue;
         }
+        sources << source;
+    }
+    return sources;
+}
+
+void KeptUninstaller::keepUninstaller() const {
+    for (const QString& source : sources(m_fso, m_installerFolder, m_recordFolder)) {
+        const QString kept =
+            clsFso::AddPath(source.mid(source.lastIndexOf(QLatin1Char('\\')) + 1), m_recordFolder);
         if (m_fso.CopyFile(source, kept, true)) {
             m_record.noteWritten(kept);
         }

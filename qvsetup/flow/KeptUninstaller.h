@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class ManifestRecorder;
 class clsFso;
@@ -26,6 +27,11 @@ public:
     // folder; nothing for a file that is not there, or when the installer
     // runs from the record folder already (it is its own copy).
     void keepUninstaller() const;
+
+    // The files keepUninstaller copies, as Windows paths in the installer
+    // folder; each is kept under its own name in the record folder.
+    static QStringList sources(const clsFso& fso, const QString& installerFolder,
+                               const QString& recordFolder);
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
     // beside the game's (name: strShortcut without its extension, in

@@ -10,6 +10,7 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
+#include "InstallNeed.h"
 #include "ProfileKeys.h"
 #include "UninstallFront.h"
 #include "WorkerPool.h"
@@ -393,6 +394,7 @@ bool mdlSetup::showStep2() {
     const clsFso& fso = *m_fso;
 
     s.FullPath = clsPath::AddPath(QString(), w.text(Control::txtFolder));
+    m_space.reset();
 
     const auto backToFolder = [&](const QString& error) {
         s.Alert(error);
@@ -417,6 +419,32 @@ bool mdlSetup::showStep2() {
         return backToFolder(ini.Gets(Error::kSection, Error::kPatch));
     }
 
+    // The copy phase starts with the count: the tree is listed and checked
+    // whole before anything is written, so that the count and the copy walk
+    // the same entries and what the install will take is known from them.
+    const QString screenTitle = w.text(Control::lblTitle);
+    const QString screenText = w.text(Control::txtMessage);
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
+    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
+    w.setVisible(Control::picProgress, true);
+    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
+    w.processEvents();
+    const SourceTree tree = m_walks->ListFileEx(sourceTree);
+
+    // A folder whose disk cannot hold all of it is refused as a full drive
+    // is, with nothing written, rather than found full half-way.
+    const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
+    m_space = InstallNeed(fso).check(InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite,
+                                                          m_installerFolder, s.HelpFile,
+                                                          musicName, m_recordFolder,
+                                                          &m_record->manifest()));
+    if (!m_space->fits) {
+        w.setVisible(Control::picProgress, false);
+        w.setText(Control::lblTitle, screenTitle);
+        w.setText(Control::txtMessage, screenText);
+        return backToFolder(ini.Gets(Error::kSection, Error::kFolder));
+    }
+
     // The folders that creating the install folder makes, for the manifest:
     // it is written before the record, so that no record of this run is
     // ever without one.
@@ -435,15 +463,6 @@ bool mdlSetup::showStep2() {
     m_record->save();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
-    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
-    w.setVisible(Control::picProgress, true);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
-    w.processEvents();
-
-    // Listed and checked whole before the first copy: the count and the copy
-    // walk the same entries.
-    const SourceTree tree = m_walks->ListFileEx(sourceTree);
     s.FileMax = TreeWalks::CountFileEx(tree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
