@@ -2,6 +2,7 @@
 #include "mdlSetup.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "HostError.h"
 #include "InstallNeed.h"
 #include "ProfileKeys.h"
+#include "SystemError.h"
 #include "UninstallFront.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
@@ -435,9 +437,8 @@ bool mdlSetup::showStep2() {
     // is, with nothing written, rather than found full half-way.
     const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
     m_space = InstallNeed(fso).check(InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite,
-                                                          m_installerFolder, s.HelpFile,
-                                                          musicName, m_recordFolder,
-                                                          &m_record->manifest()));
+                                                          m_installerFolder, s.HelpFile, musicName,
+                                                          m_recordFolder, &m_record->manifest()));
     if (!m_space->fits) {
         w.setVisible(Control::picProgress, false);
         w.setText(Control::lblTitle, screenTitle);
@@ -556,12 +557,30 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
         oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
         return;
     }
-    bool written = true;
+    // A copy that could not be written (a full disk) stops the install as
+    // a file that cannot be copied does, naming the copy and the reason:
+    // the game would otherwise be reported installed without its music.
+    // What was written so far is listed for the manifest first.
+    const auto saved = [&](const QString& copy) {
+        oggToWavQv(copy, QVOGG_STAGE_SAVE);
+        if (m_fso->FileExists(copy)) {
+            m_record->noteWritten(copy);
+            return;
+        }
+        // The library names no reason; its last system call may, and a
+        // folder under the copy's name is one the host names.
+        int error = m_converter->lastError();
+        if (error == 0) {
+            error = m_fso->FolderExists(copy) ? EISDIR : EIO;
+        }
+        oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
+        throwSystemError(HostOperation::WriteFile, copy,
+                         m_fso->hostPathOf(HostOperation::OggToWavQv, copy), error);
+    };
     if (!strFull.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave1Text);
         w.processEvents();
-        oggToWavQv(strFull, QVOGG_STAGE_SAVE);
-        written = m_fso->FileExists(strFull) && written;
+        saved(strFull);
     }
     if (!strReduced.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSamplText);
@@ -571,20 +590,9 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
         oggToWavQv(strReduced, QVOGG_STAGE_TO_8BIT);
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave2Text);
         w.processEvents();
-        oggToWavQv(strReduced, QVOGG_STAGE_SAVE);
-        written = m_fso->FileExists(strReduced) && written;
+        saved(strReduced);
     }
     oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
-    for (const QString& copy : {strFull, strReduced}) {
-        if (!copy.isEmpty() && m_fso->FileExists(copy)) {
-            m_record->noteWritten(copy);
-        }
-    }
-    // The library writes each copy whole or not at all; a copy that is not
-    // there now could not be written.
-    if (!written) {
-        m_unconverted << strSource;
-    }
 }
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
