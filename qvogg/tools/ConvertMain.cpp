@@ -5,9 +5,11 @@
 // arguments (nothing converted).
 
 #include <cstdio>
+#include <vector>
 
 #include "ConvertPlan.h"
-#include "WorkerPool.h"
+#include "ProcessPool.h"
+#include "StandardInputCopy.h"
 
 int main(int argc, char** argv) {
     const ConvertPlan plan(argc, argv);
@@ -25,6 +27,17 @@ int main(int argc, char** argv) {
                      ConvertPlan::shortUsage().c_str());
         return 2;
     }
-    WorkerPool pool(plan.jobs(), plan.jobCount(), plan.quiet());
+    std::vector<ConvertJob> jobs = plan.jobs();
+    StandardInputCopy input;
+    for (ConvertJob& job : jobs) {
+        if (job.source == "-") {
+            if (!input.take()) {
+                std::fprintf(stderr, "qvogg-convert: %s\n", input.error().c_str());
+                return 1;
+            }
+            job.source = input.path();
+        }
+    }
+    ProcessPool pool(jobs, plan.jobCount(), plan.quiet());
     return pool.run() ? 0 : 1;
 }

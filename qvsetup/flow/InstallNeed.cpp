@@ -78,8 +78,9 @@ std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
 
 InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree,
                                        const QString& installFolder, bool overWrite,
-                                       const QString& installerFolder, const QString& helpFile,
-                                       const QString& musicFolderName, const QString& recordFolder,
+                                       const QString& program, const QString& installerFolder,
+                                       const QString& helpFile, const QString& musicFolderName,
+                                       const QString& recordFolder,
                                        const InstallManifest* manifest) {
     Plan plan;
     plan.tree = &tree;
@@ -94,7 +95,7 @@ InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree
     plan.recordFile =
         clsFso::AddPath(QString::fromLatin1(ProfileKeys::kInstallRecordFile), plan.recordFolder);
     plan.manifestFile = ManifestRecorder::fileIn(plan.recordFolder);
-    plan.keptSources = KeptUninstaller::sources(fso, installerFolder, plan.recordFolder);
+    plan.kept = KeptUninstaller::copies(fso, program, installerFolder, plan.recordFolder);
     plan.manifest = manifest;
     return plan;
 }
@@ -223,14 +224,10 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         // complete; one file is rewritten at a time.
         need.passingRecord = std::max(need.passingRecord, exists ? r.passing : 0);
     };
-    for (const QString& source : plan.keptSources) {
-        if (!m_fso.FileExists(source)) {
-            continue;
-        }
-        const QString kept = plan.recordFolder + source.mid(source.lastIndexOf(u'\\') + 1);
-        const uint64_t bytes = DiskSpace::copyBytes(host(source), plan.recordBlock);
-        manifest.addFile(kept, {static_cast<int64_t>(bytes), kWidestStamp});
-        rewrite(kept, bytes);
+    for (const KeptUninstaller::Copy& copy : plan.kept) {
+        const uint64_t bytes = DiskSpace::copyBytes(host(copy.source), plan.recordBlock);
+        manifest.addFile(copy.kept, {static_cast<int64_t>(bytes), kWidestStamp});
+        rewrite(copy.kept, bytes);
     }
     rewrite(plan.recordFile,
             DiskSpace::roundUp(static_cast<uint64_t>(kRecordLines + 2 * plan.installFolder.size()),

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "KeptUninstaller.h"
 #include "OggPageReader.h"
 #include "SourceTree.h"
 
@@ -34,9 +35,11 @@ public:
         // The music folder of the install folder, whose sources the music
         // pass converts once the tree is there.
         QString musicFolder;
-        QString recordFolder;     // ends in a backslash
-        QString recordFile;       // the install record, rewritten in place
-        QStringList keptSources;  // copied into the record folder, replacing
+        QString recordFolder;  // ends in a backslash
+        QString recordFile;    // the install record, rewritten in place
+        // The installer's files copied into the record folder, replacing
+        // copies there.
+        std::vector<KeptUninstaller::Copy> kept;
         QString manifestFile;
         const InstallManifest* manifest = nullptr;  // as it stands; nullptr: none yet
         uint64_t installBlock = 4096;               // block sizes of the two disks
@@ -45,13 +48,14 @@ public:
 
     // The plan of an install step: the tree copied into installFolder, the
     // help file helpFile of installerFolder beside it, the music folder
-    // musicFolderName of the install folder converted, the installer kept
-    // in recordFolder with the install record and the manifest (as it
-    // stands; nullptr when there is none yet). Folders are Windows paths.
+    // musicFolderName of the install folder converted, the installer
+    // (program, and the setup description of installerFolder) kept in
+    // recordFolder with the install record and the manifest (as it stands;
+    // nullptr when there is none yet). Paths are Windows paths.
     static Plan planFor(const clsFso& fso, const SourceTree& tree, const QString& installFolder,
-                        bool overWrite, const QString& installerFolder, const QString& helpFile,
-                        const QString& musicFolderName, const QString& recordFolder,
-                        const InstallManifest* manifest);
+                        bool overWrite, const QString& program, const QString& installerFolder,
+                        const QString& helpFile, const QString& musicFolderName,
+                        const QString& recordFolder, const InstallManifest* manifest);
 
     struct Need {
         uint64_t tree = 0;            // the game tree, its new folders and the help file

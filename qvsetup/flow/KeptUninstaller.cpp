@@ -12,35 +12,38 @@
 #include "clsWsh.h"
 
 KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
-                                 QString installerFolder, QString recordFolder)
+                                 QString program, QString installerFolder, QString recordFolder)
     : m_fso(fso),
       m_wsh(wsh),
       m_record(record),
+      m_program(std::move(program)),
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
-QStringList KeptUninstaller::sources(const clsFso& fso, const QString& installerFolder,
-                                     const QString& recordFolder) {
-    QStringList sources;
-    for (const QString& name : {QString::fromLatin1(kProgramFile),
-                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
-        const QString source = clsFso::AddPath(name, installerFolder);
+std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
+                                                           const QString& program,
+                                                           const QString& installerFolder,
+                                                           const QString& recordFolder) {
+    const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
+    const std::pair<QString, QString> candidates[] = {
+        {program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, installerFolder), description}};
+    std::vector<Copy> copies;
+    for (const auto& [source, name] : candidates) {
         const QString kept = clsFso::AddPath(name, recordFolder);
         if (!fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
             continue;
         }
-        sources << source;
+        copies.push_back({source, kept});
     }
-    return sources;
+    return copies;
 }
 
 void KeptUninstaller::keepUninstaller() const {
-    for (const QString& source : sources(m_fso, m_installerFolder, m_recordFolder)) {
-        const QString kept =
-            clsFso::AddPath(source.mid(source.lastIndexOf(QLatin1Char('\\')) + 1), m_recordFolder);
-        if (m_fso.CopyFile(source, kept, true)) {
-            m_record.noteWritten(kept);
+    for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        if (m_fso.CopyFile(copy.source, copy.kept, true)) {
+            m_record.noteWritten(copy.kept);
         }
     }
 }

@@ -127,6 +127,10 @@ void mdlSetup::startUp() {
     } else if (m_installerFolder.size() < 2 || m_installerFolder[1] != QLatin1Char(':')) {
         m_installerFolder = clsPath::hostFolder(m_installerFolder);
     }
+    m_keptProgram = m_keptProgram.isEmpty()
+                        ? clsPath::AddPath(QString::fromLatin1(KeptUninstaller::kProgramFile),
+                                           m_installerFolder)
+                        : clsPath::hostFolder(m_keptProgram);
     m_setupIni = std::make_unique<clsIni>();
     m_setupIni->setFile(
         clsPath::AddPath(QString::fromLatin1(kSetupDescriptionFile), m_installerFolder));
@@ -216,7 +220,8 @@ void mdlSetup::FileCopied(const QString& strPath, const FileStamp& stamp) {
 void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(strPath); }
 
 KeptUninstaller mdlSetup::keptUninstaller() {
-    return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_installerFolder, m_recordFolder);
+    return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_keptProgram, m_installerFolder,
+                           m_recordFolder);
 }
 
 void mdlSetup::Uninstall() {
@@ -436,9 +441,9 @@ bool mdlSetup::showStep2() {
     // A folder whose disk cannot hold all of it is refused as a full drive
     // is, with nothing written, rather than found full half-way.
     const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
-    m_space = InstallNeed(fso).check(InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite,
-                                                          m_installerFolder, s.HelpFile, musicName,
-                                                          m_recordFolder, &m_record->manifest()));
+    m_space = InstallNeed(fso).check(
+        InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder,
+                             s.HelpFile, musicName, m_recordFolder, &m_record->manifest()));
     if (!m_space->fits) {
         w.setVisible(Control::picProgress, false);
         w.setText(Control::lblTitle, screenTitle);
