@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WaveImage.h"
 
+#include <sys/mman.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -45,6 +46,18 @@ constexpr uint16_t kExtensionSize = 18;
 // The RIFF size counts everything after its own 8 bytes of id and size.
 constexpr uint32_t kRiffPreamble = 8;
 
+// Asks for the large pages of the block (2 MiB on x86-64) where the kernel
+// gives them only on request.
+void preferLargePages(uint8_t* block, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > start) {
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+}
+
 }  // namespace
 
 WaveImage::~WaveImage() { Free(); }
@@ -81,6 +94,19 @@ int32_t WaveImage::Load(const char* path) {
     sampleRate = static_cast<int32_t>(info->rate);
     duration = ov_time_total(&decoder, kEntireFile);
 
+    // A chain of streams is one image only when every link has the first
+    // one's rate and channels; any other would be decoded into the first
+    // one's format as noise of the wrong length. Refused as damaged, as the
+    // decode itself refuses some such chains.
+    for (int link = 1; link < ov_streams(&decoder); ++link) {
+        const vorbis_info* linkInfo = ov_info(&decoder, link);
+        if (linkInfo == nullptr || linkInfo->channels != info->channels ||
+            linkInfo->rate != info->rate) {
+            ov_clear(&decoder);
+            return QVOGG_E_DECODE;
+        }
+    }
+
     // One block for the whole stream, sized from its duration: the ceiling
     // keeps it from falling below frames x channels x 2 bytes.
     const int32_t capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
@@ -93,6 +119,7 @@ int32_t WaveImage::Load(const char* path) {
         ov_clear(&decoder);
         return QVOGG_E_MEMORY;
     }
+    preferLargePages(buffer, static_cast<size_t>(headerSize) + capacity);
 
     // On several cores the stream is decoded in segments at once when it
     // qualifies; the result is then byte for byte that of the loop below,

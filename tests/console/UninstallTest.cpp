@@ -107,6 +107,46 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
 }
 
+// A second install into the folder that the first removal kept (the save, a
+// changed settings file): its removal still says what stays.
+TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
+    install(m_medium);
+    play();
+    ASSERT_EQ(qvsetup(m_medium, {"--silent", "--uninstall"}).status, 0);
+    install(m_medium);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(fs::exists(game() / "save/slots/save1.dat"));
+    EXPECT_FALSE(contains(removed.err, "残したものはありません")) << removed.err;
+    for (const char* kept : {"C:\\Program Files\\Ruritama\\system\\settings.txt",
+                             "C:\\Program Files\\Ruritama\\save\\slots\\save1.dat",
+                             "それらを残したフォルダ:\n  C:\\Program Files\\Ruritama\n"}) {
+        EXPECT_TRUE(contains(removed.err, kept)) << kept << "\n" << removed.err;
+    }
+}
+
+// The player deletes the game's menu entry: a re-install with the box
+// ticked makes it again, and after it is deleted once more the removal
+// still takes the menu file that the export made.
+TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
+    const fs::path entry = home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop";
+    const fs::path menu =
+        home() / ".config/menus/applications-merged/wine-Programs-瑠璃玉の迷宮.menu";
+    install(m_medium);
+    ASSERT_TRUE(fs::exists(entry));
+    ASSERT_TRUE(fs::exists(menu));
+    fs::remove(entry);
+    install(m_medium);
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_TRUE(contains(readFile(entry), "X-Qvsetup-Shortcut=")) << readFile(entry);
+
+    fs::remove(entry);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(menuShortcut()));
+}
+
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
     const auto before = snapshot(world());
     install(m_medium);
