@@ -15,14 +15,6 @@
 #include "clsSetup.h"
 #include "mdlSetup.h"
 
-namespace {
-
-const QString kNoDrive = QStringLiteral("qvsetup: no drive of the prefix holds %1");
-const QString kFolderRefused =
-    QStringLiteral("qvsetup: the install folder %1 was refused; nothing was installed");
-
-}  // namespace
-
 ConsoleWizard::ConsoleWizard(Options options)
     : m_options(std::move(options)),
       m_output(std::make_unique<ConsoleOutput>()),
@@ -36,7 +28,7 @@ QString ConsoleWizard::windowsFolder(const QString& folder) const {
     }
     const std::optional<QString> windows = HostPath::toWindows(folder);
     if (!windows) {
-        m_output->line(kNoDrive.arg(folder), true);
+        m_output->line(tr("qvsetup: %1 はどのドライブにも含まれません").arg(folder), true);
         m_window->endProgram(CommandLine::kExitError);
     }
     return *windows;
@@ -47,9 +39,9 @@ int ConsoleWizard::run() {
         try {
             m_output->openLog(m_options.log);
         } catch (const HostError& error) {
-            m_output->line(QStringLiteral("qvsetup: cannot open the log file %1: %2")
-                               .arg(m_options.log, error.message()),
-                           true);
+            m_output->line(
+                tr("qvsetup: 記録ファイル %1 を開けません: %2").arg(m_options.log, error.message()),
+                true);
             return CommandLine::kExitError;
         }
     }
@@ -134,7 +126,10 @@ void ConsoleWizard::unattendedScreen() {
     if (s.Step == before) {
         // A check of the install step sent the user back to the folder,
         // which nobody is there to correct.
-        m_output->line(kFolderRefused.arg(s.FullPath), true);
+        m_output->line(tr("qvsetup: インストール先のフォルダ %1 "
+                          "は受け付けられませんでした。何もインストールしていません")
+                           .arg(s.FullPath),
+                       true);
         w.endProgram(CommandLine::kExitError);
     }
 }
