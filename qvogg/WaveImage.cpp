@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WaveImage.h"
 
+#include <sys/mman.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "FileAccess.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
+#include "WaveSizes.h"
 #include "WorkerThreads.h"
 #include "qvogg.h"
 
@@ -44,22 +46,27 @@ constexpr uint16_t kExtensionSize = 18;
 // The RIFF size counts everything after its own 8 bytes of id and size.
 constexpr uint32_t kRiffPreamble = 8;
 
+// Asks for the large pages of the block (2 MiB on x86-64) where the kernel
+// gives them only on request.
+void preferLargePages(uint8_t* block, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > start) {
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+}
+
 }  // namespace
 
 WaveImage::~WaveImage() { Free(); }
 
 int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
                                    double seconds) {
-    // The product of rate and channels is formed in 32 bits, as stored files
-    // have always been sized; the rest is double precision in this order.
-    const int32_t samplesPerSecond =
-        static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channelCount));
-    const double size = std::ceil(static_cast<double>(samplesPerSecond) * sampleBytes * seconds);
-    // Written so that a not-a-number size fails the test as well.
-    if (!(size >= 0.0 && size <= static_cast<double>(kMaxPcmBytes))) {
-        return -1;
-    }
-    return static_cast<int32_t>(size);
+    // At most kMaxPcmBytes, or -1: a 32-bit count either way.
+    return static_cast<int32_t>(
+        WaveSizes::capacityForDuration(rate, channelCount, sampleBytes, seconds));
 }
 
 int32_t WaveImage::Load(const char* path) {
@@ -99,6 +106,7 @@ int32_t WaveImage::Load(const char* path) {
         ov_clear(&decoder);
         return QVOGG_E_MEMORY;
     }
+    preferLargePages(buffer, static_cast<size_t>(headerSize) + capacity);
 
     // On several cores the stream is decoded in segments at once when it
     // qualifies; the result is then byte for byte that of the loop below,

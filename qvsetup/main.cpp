@@ -15,6 +15,7 @@
 #include "CommandLine.h"
 #include "ConsoleWizard.h"
 #include "HostConsole.h"
+#include "HostProgram.h"
 #include "InstallerLanguage.h"
 #include "SetupProgram.h"
 
@@ -44,6 +45,7 @@ int runConsole(int argc, char** argv, const CommandLine& line, bool unattended,
     options.log = line.log();
     options.installerFolder = line.medium();
     options.uninstall = line.uninstall();
+    options.keptProgram = HostProgram::file();
     return ConsoleWizard(options).run();
 }
 
@@ -110,5 +112,6 @@ int main(int argc, char** argv) {
     SetupProgram::Options options;
     options.installerFolder = line.medium();
     options.uninstall = line.uninstall();
+    options.keptProgram = HostProgram::file();
     return SetupProgram::run(app, std::move(options));
 }

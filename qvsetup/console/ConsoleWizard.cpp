@@ -10,6 +10,7 @@
 #include "HostError.h"
 #include "HostPath.h"
 #include "HostProgram.h"
+#include "HostShell.h"
 #include "QvoggLibrary.h"
 #include "StopSignals.h"
 #include "clsSetup.h"
@@ -46,6 +47,9 @@ int ConsoleWizard::run() {
         }
     }
     StopSignals::install();
+    // The terminal is the installer's: what the game or the opener print
+    // goes to the log, or nowhere.
+    HostShell::setProgramOutput(m_options.log);
 
     QString libraryFolder = m_options.libraryFolder;
     if (libraryFolder.isEmpty()) {
@@ -61,13 +65,19 @@ int ConsoleWizard::run() {
             return std::unique_ptr<SetupWindow>(std::move(window));
         },
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
+    if (!m_options.keptProgram.isEmpty()) {
+        m_module->setKeptProgram(m_options.keptProgram);
+    }
 
     try {
+        // Both end the program: Uninstall never returns, walk only through
+        // ProgramEnded.
         if (m_options.uninstall) {
             m_module->Uninstall();
+        } else {
+            m_module->Main();
+            walk();
         }
-        m_module->Main();
-        walk();
     } catch (const ProgramEnded& ended) {
         m_output->endLine();
         if (m_options.uninstall) {
@@ -115,10 +125,12 @@ void ConsoleWizard::unattendedScreen() {
         return;
     }
     const int16_t before = s.Step;
-    if (before == 2 && !m_options.dir.isEmpty()) {
-        w.setText(Control::txtFolder, windowsFolder(m_options.dir));
+    if (before == clsSetup::kStepInstall && !m_options.dir.isEmpty()) {
+        const QString folder = windowsFolder(m_options.dir);
+        w.setText(Control::txtFolder, folder);
+        w.setText(Control::lblFolder, s.FreeSpaceLabel(folder));
     }
-    if (w.isVisible(Control::picFolder) || before == 2) {
+    if (w.isVisible(Control::picFolder) || before == clsSetup::kStepInstall) {
         m_output->line(w.text(Control::lblFolder));
         m_output->line(QStringLiteral("> ") + w.text(Control::txtFolder));
     }
@@ -143,14 +155,16 @@ void ConsoleWizard::textScreen() {
     // A patch that found its installation skips the folder screen; a folder
     // given on the command line still decides, as in the unattended run.
     if (!m_dirOffered && !m_options.dir.isEmpty() && !w.isVisible(Control::picFolder) &&
-        m_module->setup().Step == 2) {
+        m_module->setup().Step == clsSetup::kStepInstall) {
         w.setText(Control::txtFolder, windowsFolder(m_options.dir));
         m_dirOffered = true;
     }
     if (w.isVisible(Control::picFolder)) {
+        clsSetup& s = m_module->setup();
         QString offered = w.text(Control::txtFolder);
         if (!m_dirOffered && !m_options.dir.isEmpty()) {
             offered = m_options.dir;
+            w.setText(Control::lblFolder, s.FreeSpaceLabel(windowsFolder(offered)));
         }
         m_dirOffered = true;
         m_output->line(w.text(Control::lblFolder));
@@ -159,7 +173,14 @@ void ConsoleWizard::textScreen() {
         if (!folder) {
             return w.closeRequest();
         }
-        w.setText(Control::txtFolder, windowsFolder(*folder));
+        const QString chosen = windowsFolder(*folder);
+        if (*folder != offered) {
+            // The free space of the folder typed, as the window shows it for
+            // a folder picked.
+            w.setText(Control::lblFolder, s.FreeSpaceLabel(chosen));
+            m_output->line(w.text(Control::lblFolder));
+        }
+        w.setText(Control::txtFolder, chosen);
     }
     const QString next = ConsoleWindow::plainCaption(w.text(Control::cmdNext));
     const QString cancel = ConsoleWindow::plainCaption(w.text(Control::cmdCancel));

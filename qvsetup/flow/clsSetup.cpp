@@ -85,6 +85,10 @@ QString clsSetup::GSub(const QString& strText, const QString& strFind,
     return gsub(strText, strFind, strReplace);
 }
 
+QString clsSetup::FreeSpaceLabel(const QString& strPath) const {
+    return FreeSpaceText + m_fso.GetFreeSpaceEx(strPath);
+}
+
 void clsSetup::Alert(const QString& strText) const {
     window().messageBox(GSub(strText, kEscape, kCrLf));
 }
@@ -116,5 +120,5 @@ void clsSetup::Alert2(const QString& strText) {
     w.setTicked(Control::chkProgram,
                 m_fso.FileExists(clsPath::AddPath(ShortcutFile, m_path.StartMenuPrograms())));
 
-    Step = 3;
+    Step = kStepFinish;
 }

@@ -81,6 +81,12 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_TRUE(contains(readFile(uninstallEntry),
                          (recordFolder() / "qvsetup").string() + " --uninstall\n"))
         << readFile(uninstallEntry);
+    // The menus list the game among the games, and its removal only in the
+    // Wine folder.
+    EXPECT_FALSE(contains(readFile(uninstallEntry), "Categories=")) << readFile(uninstallEntry);
+    EXPECT_TRUE(
+        contains(readFile(home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop"),
+                 "\nCategories=Game;\n"));
     play();
 
     // The kept installer does the removal, as the menu entry starts it.
@@ -99,6 +105,24 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_TRUE(contains(again.err, "アンインストール情報が見つかりません")) << again.err;
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+}
+
+// A second install into the folder that the first removal kept (the save, a
+// changed settings file): its removal still says what stays.
+TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
+    install(m_medium);
+    play();
+    ASSERT_EQ(qvsetup(m_medium, {"--silent", "--uninstall"}).status, 0);
+    install(m_medium);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(fs::exists(game() / "save/slots/save1.dat"));
+    EXPECT_FALSE(contains(removed.err, "残したものはありません")) << removed.err;
+    for (const char* kept : {"C:\\Program Files\\Ruritama\\system\\settings.txt",
+                             "C:\\Program Files\\Ruritama\\save\\slots\\save1.dat",
+                             "それらを残したフォルダ:\n  C:\\Program Files\\Ruritama\n"}) {
+        EXPECT_TRUE(contains(removed.err, kept)) << kept << "\n" << removed.err;
+    }
 }
 
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
