@@ -54,7 +54,7 @@ void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
         m_wsh.ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
         m_record.addShortcut(entry, m_wsh.ShortcutExports(entry));
     } else {
-        m_wsh.RemoveShortcutExports(entry);
+        m_wsh.RemoveShortcutExports(entry, m_record.manifest().shortcuts().value(entry));
         m_record.removeShortcut(entry);
     }
 }

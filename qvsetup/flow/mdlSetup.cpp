@@ -664,16 +664,31 @@ void mdlSetup::FinishSetup() {
     const auto applyShortcut = [&](Control box, const QString& folder) {
         const QString shortcut = clsPath::AddPath(s.ShortcutFile, folder);
         const bool exists = fso.FileExists(shortcut);
+        const QStringList recorded = m_record->manifest().shortcuts().value(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
             m_record->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
-        } else if (!m_window->isTicked(box)) {
+        } else if (m_window->isTicked(box)) {
+            // The shortcut file stays as it is; a shortcut of an install of
+            // this game whose menu entry the player removed gets it back, so
+            // that the ticked box means what it says.
+            if (m_record->manifest().shortcuts().contains(shortcut)) {
+                m_wsh->RestoreShortcutExports(shortcut, target);
+                QStringList exports = recorded;
+                for (const QString& file : m_wsh->ShortcutExports(shortcut)) {
+                    if (!exports.contains(file)) {
+                        exports << file;
+                    }
+                }
+                m_record->addShortcut(shortcut, exports);
+            }
+        } else {
             if (exists) {
                 fso.DeleteFile(shortcut, true);
             }
             // What the Linux desktop showed for it goes with it, also when
             // the shortcut file was already gone.
-            m_wsh->RemoveShortcutExports(shortcut);
+            m_wsh->RemoveShortcutExports(shortcut, recorded);
             m_record->removeShortcut(shortcut);
         }
     };
