@@ -55,13 +55,15 @@ std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
         return std::nullopt;
     }
     // The decode takes the first stream's format for the image and sizes its
-    // buffer from the duration of all of them at that format: the PCM of
-    // streams of another format is laid in behind, and what does not fit
-    // fails the decode.
+    // buffer from the duration of all of them at that format; a chain whose
+    // streams differ in rate or channels is refused as damaged.
     const OggPageReader::Stream& first = streams.front();
     int64_t pcm = 0;
     double seconds = 0;
     for (const OggPageReader::Stream& stream : streams) {
+        if (stream.rate != first.rate || stream.channels != first.channels) {
+            return std::nullopt;
+        }
         pcm += WaveSizes::decodedPcmBytes(stream.frames, stream.channels);
         seconds += static_cast<double>(stream.frames) / stream.rate;
     }
