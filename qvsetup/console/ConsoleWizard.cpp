@@ -138,6 +138,7 @@ void ConsoleWizard::unattendedScreen() {
     if (s.Step == before) {
         // A check of the install step sent the user back to the folder,
         // which nobody is there to correct.
+        printShortfall();
         m_output->line(tr("qvsetup: インストール先のフォルダ %1 "
                           "は受け付けられませんでした。何もインストールしていません")
                            .arg(s.FullPath),
@@ -191,10 +192,30 @@ void ConsoleWizard::textScreen() {
         return w.closeRequest();
     }
     if (*choice == QLatin1Char('n')) {
+        const int16_t before = m_module->setup().Step;
         m_module->cmdNext_Click();
+        if (m_module->setup().Step == before) {
+            printShortfall();  // and the folder is asked for again
+        }
     } else {
         m_module->cmdCancel_Click();
     }
+}
+
+void ConsoleWizard::printShortfall() {
+    const std::optional<InstallNeed::Verdict>& space = m_module->spaceCheck();
+    if (!space || space->fits) {
+        return;
+    }
+    // What is needed rounded up, what is free rounded down: never a figure
+    // that makes the folder look large enough.
+    constexpr uint64_t kMegabyte = 1048576;
+    m_output->line(
+        tr("qvsetup: インストールには %1 MB が必要ですが、%2 のディスクの空きは %3 MB です")
+            .arg((space->needed + kMegabyte - 1) / kMegabyte)
+            .arg(m_module->setup().FullPath)
+            .arg(space->free / kMegabyte),
+        true);
 }
 
 void ConsoleWizard::textFinishScreen() {

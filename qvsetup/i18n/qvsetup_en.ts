@@ -200,6 +200,10 @@ exists, else ~/.local/share/qvsetup.
         <source>qvsetup: インストール先のフォルダ %1 は受け付けられませんでした。何もインストールしていません</source>
         <translation>qvsetup: the install folder %1 was refused; nothing was installed</translation>
     </message>
+    <message>
+        <source>qvsetup: インストールには %1 MB が必要ですが、%2 のディスクの空きは %3 MB です</source>
+        <translation>qvsetup: the install needs %1 MB, and the disk of %2 has %3 MB free</translation>
+    </message>
 </context>
 <context>
     <name>HostError</name>
