@@ -569,26 +569,12 @@ int printNeed(const QString& medium) {
         tree.folder = gameFolder;
         tree.entries = fso.ListTree(gameFolder, {});
     }
-    const QString installFolder =
-        clsPath::AddPath(QString(), clsPath::AddPath(folder, QStringLiteral("C:\\Program Files")));
-    const QString recordFolder =
-        clsPath::AddPath(QString(), clsPath::AddPath(folder, QStringLiteral("C:\\Record")));
-    const QString help = d.value(Information::kSection, Information::kHelp);
-
-    InstallNeed::Plan plan;
-    plan.tree = &tree;
-    plan.installFolder = installFolder;
-    if (!help.isEmpty()) {
-        plan.helpSource = clsPath::AddPath(help, mediumWindows);
-        plan.helpTarget = clsPath::AddPath(help, installFolder);
-    }
-    plan.musicFolder =
-        clsPath::AddPath(d.value(Information::kSection, Information::kMusic), installFolder);
-    plan.recordFolder = recordFolder;
-    plan.recordFile = clsPath::AddPath(QLatin1String(kInstallRecordFile), recordFolder);
-    plan.manifestFile = clsPath::AddPath(QLatin1String(InstallManifest::kFileName), recordFolder);
-    plan.keptSources = {clsPath::AddPath(QStringLiteral("qvsetup"), mediumWindows),
-                        clsPath::AddPath(QLatin1String(kSetupDescriptionFile), mediumWindows)};
+    const InstallNeed::Plan plan = InstallNeed::planFor(
+        fso, tree, clsPath::AddPath(folder, QStringLiteral("C:\\Program Files")), false,
+        clsPath::AddPath(QLatin1String(KeptUninstaller::kProgramFile), mediumWindows),
+        mediumWindows, d.value(Information::kSection, Information::kHelp),
+        d.value(Information::kSection, Information::kMusic),
+        clsPath::AddPath(folder, QStringLiteral("C:\\Record")), nullptr);
     const InstallNeed::Need need = InstallNeed(fso).measure(plan);
     const uint64_t total =
         need.tree + need.music + need.record + need.passingInstall + need.passingRecord;
