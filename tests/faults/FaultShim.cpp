@@ -257,6 +257,15 @@ ssize_t countedWrite(int fd, size_t size, const Call& call) {
     return written;
 }
 
+// A directory entry as a file system that keeps no types gives it.
+template <typename Entry>
+Entry* withoutType(Entry* entry) {
+    if (entry != nullptr && g_settings.untyped) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
 }  // namespace
 
 extern "C" {
@@ -401,20 +410,12 @@ int ioctl(int fd, unsigned long request, ...) {
 // large file offsets call it.
 struct dirent* readdir(DIR* dir) {
     static const auto real = next<struct dirent* (*)(DIR*)>("readdir");
-    struct dirent* entry = real(dir);
-    if (entry != nullptr && g_settings.untyped) {
-        entry->d_type = DT_UNKNOWN;
-    }
-    return entry;
+    return withoutType(real(dir));
 }
 
 struct dirent64* readdir64(DIR* dir) {
     static const auto real = next<struct dirent64* (*)(DIR*)>("readdir64");
-    struct dirent64* entry = real(dir);
-    if (entry != nullptr && g_settings.untyped) {
-        entry->d_type = DT_UNKNOWN;
-    }
-    return entry;
+    return withoutType(real(dir));
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
