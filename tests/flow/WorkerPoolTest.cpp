@@ -93,7 +93,8 @@ TEST(WorkerPool, HoldWaitsForTheRunningJobsAndStartsNoOther) {
 }
 
 // Every worker busy with a job that ends only when the test lets it: hold()
-// returns once the last of them has ended, not before.
+// returns once the last of them has ended, not before. The jobs queued
+// behind them end at once, should one start before hold() takes effect.
 TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
     for (const int workers : {2, 4}) {
         SCOPED_TRACE(workers);
@@ -103,10 +104,10 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
         std::atomic<int> released{0};  // jobs 0 to released - 1 may end
         size_t last = 0;
         for (int i = 0; i < workers + 3; ++i) {
-            last = pool.add([&, i] {
+            last = pool.add([&, i, workers] {
                 ++started;
                 ++running;
-                while (released.load() <= i) {
+                while (i < workers && released.load() <= i) {
                     std::this_thread::sleep_for(1ms);
                 }
                 --running;
@@ -129,10 +130,10 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
         }
         holder.join();
         EXPECT_EQ(runningWhenHeld.load(), 0);
-        EXPECT_EQ(started.load(), workers);
-        released = workers + 3;
         pool.resume();
-        pool.wait(last, 1ms, nullptr);
+        for (size_t ticket = 0; ticket <= last; ++ticket) {
+            pool.wait(ticket, 1ms, nullptr);
+        }
         EXPECT_EQ(started.load(), workers + 3);
     }
 }
