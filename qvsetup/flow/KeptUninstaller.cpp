@@ -20,19 +20,30 @@ KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestR
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
-void KeptUninstaller::keepUninstaller() const {
+std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
+                                                           const QString& program,
+                                                           const QString& installerFolder,
+                                                           const QString& recordFolder) {
     const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
-    const std::pair<QString, QString> copies[] = {
-        {m_program, QString::fromLatin1(kProgramFile)},
-        {clsFso::AddPath(description, m_installerFolder), description}};
-    for (const auto& [source, name] : copies) {
-        const QString kept = clsFso::AddPath(name, m_recordFolder);
-        if (!m_fso.FileExists(source) ||
+    const std::pair<QString, QString> candidates[] = {
+        {program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, installerFolder), description}};
+    std::vector<Copy> copies;
+    for (const auto& [source, name] : candidates) {
+        const QString kept = clsFso::AddPath(name, recordFolder);
+        if (!fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
             continue;
         }
-        if (m_fso.CopyFile(source, kept, true)) {
-            m_record.noteWritten(kept);
+        copies.push_back({source, kept});
+    }
+    return copies;
+}
+
+void KeptUninstaller::keepUninstaller() const {
+    for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        if (m_fso.CopyFile(copy.source, copy.kept, true)) {
+            m_record.noteWritten(copy.kept);
         }
     }
 }

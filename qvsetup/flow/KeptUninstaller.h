@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class ManifestRecorder;
 class clsFso;
@@ -28,6 +29,16 @@ public:
     // not there, or that is its own copy already (the installer runs from
     // the record folder).
     void keepUninstaller() const;
+
+    // The copies keepUninstaller makes of the program and the setup
+    // description of the installer folder: Windows paths of each source and
+    // of its copy in the record folder.
+    struct Copy {
+        QString source;
+        QString kept;
+    };
+    static std::vector<Copy> copies(const clsFso& fso, const QString& program,
+                                    const QString& installerFolder, const QString& recordFolder);
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
     // beside the game's (name: strShortcut without its extension, in
