@@ -63,6 +63,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     const auto inPlaces = [&](const QString& path) {
         const QStringList& roots = manifest.installFolders();
         return isBelow(path, places.recordFolder) ||
+               (!places.keptFolder.isEmpty() && isBelow(path, places.keptFolder)) ||
                std::any_of(roots.cbegin(), roots.cend(),
                            [&](const QString& root) { return isBelow(path, root); });
     };
@@ -106,11 +107,15 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         m_fso.DeleteFile(path, true);  // read-only ones too: the install made them so
         result.removedFiles << path;
     };
-    // The copies kept in the record folder go last, with the record: until
-    // then a run that was killed can be started again from there.
+    // The copies kept for the removal go last, with the record: until then
+    // a run that was killed can be started again from there.
+    const auto isOwn = [&](const QString& path) {
+        return isBelow(path, places.recordFolder) ||
+               (!places.keptFolder.isEmpty() && isBelow(path, places.keptFolder));
+    };
     const auto& files = manifest.files();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (!isBelow(it.key(), places.recordFolder)) {
+        if (!isOwn(it.key())) {
             removeFile(it.key(), it.value());
         }
     }
@@ -143,15 +148,27 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     }
 
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (isBelow(it.key(), places.recordFolder)) {
+        if (isOwn(it.key())) {
             removeFile(it.key(), it.value());
         }
     }
-    // The lock file goes too (its lock held by this run lasts while the file
+    // The lock files go too (the lock held by this run lasts while its file
     // is open): with the record gone, no installer has anything to guard.
-    for (const QString& own : {places.recordFile, places.lockFile, places.manifestFile}) {
+    for (const QString& own :
+         QStringList{places.recordFile, places.manifestFile} + places.lockFiles) {
         if (m_fso.FileExists(own)) {
             m_fso.DeleteFile(own, true);
+        }
+    }
+    if (!places.keptFolder.isEmpty() && m_fso.FolderExists(places.keptFolder)) {
+        if (m_fso.DeleteEmptyFolder(places.keptFolder)) {
+            // The folder of every game's kept folder, when this was the last.
+            const QString parent = m_fso.GetParentFolderName(places.keptFolder);
+            if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
+                m_fso.DeleteEmptyFolder(parent);
+            }
+        } else {
+            result.keptFolders << places.keptFolder;
         }
     }
     if (m_fso.FolderExists(places.recordFolder) && !m_fso.DeleteEmptyFolder(places.recordFolder)) {

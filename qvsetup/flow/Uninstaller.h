@@ -18,17 +18,18 @@ class clsWsh;
 // do the folders that hold them.
 //
 // Nothing is touched outside the places of the install: files and folders
-// only below a listed install folder or in the record folder, shortcuts only
+// only below a listed install folder or in the record or the kept folder, shortcuts only
 // directly in one of the shortcut folders. Each step can be done again: a
 // removal that was killed part-way, run again, ends where a whole one ends.
 class Uninstaller {
 public:
     struct Places {
-        QString recordFolder;         // holds the record, the manifest, the kept copies
+        QString recordFolder;         // holds the record (and, from earlier versions, the rest)
         QString recordFile;           // the install record
-        QString lockFile;             // the installers' lock file beside it
+        QStringList lockFiles;        // the installers' lock files
         QString manifestFile;         // the manifest
         QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
+        QString keptFolder;           // the kept copies, the manifest, the lock; "" for none
     };
 
     // Windows paths, except exported files, which are host paths.

@@ -15,6 +15,7 @@
 #include "ProfileKeys.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
+#include "WindowsPath.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
 #include "clsFso.h"
@@ -176,15 +177,20 @@ void mdlSetup::Main() {
         if (!m_fso->FolderExists(recordFolder)) {
             m_fso->CreateFolder(recordFolder);
         }
+        m_recordFolder = recordFolder;
+        m_keptFolder = keptFolder();
+        if (!m_fso->FolderExists(m_keptFolder)) {
+            m_fso->CreateFolder(m_keptFolder);
+        }
         // A second installer of the same game would write into the same
         // folders and record at the same time.
-        if (!m_fso->LockFolder(recordFolder)) {
+        if (!m_fso->LockFolder(m_keptFolder)) {
             fail(kAnotherInstaller);
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
-        m_recordFolder = recordFolder;
-        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_recordFolder, m_recordIni->File());
+        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_keptFolder, m_recordIni->File(),
+                                                      m_recordFolder);
 
         s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
         if (s.FullPath.isEmpty()) {
@@ -221,7 +227,15 @@ void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(s
 
 KeptUninstaller mdlSetup::keptUninstaller() {
     return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_keptProgram, m_installerFolder,
-                           m_recordFolder);
+                           m_keptFolder);
+}
+
+QString mdlSetup::keptFolder() const {
+    // Where no drive reaches the player's data folder, the record's folder
+    // serves, as it did before.
+    const QString kept =
+        clsPath::KeptFolder(WindowsPath::withoutTrailingSeparator(m_setup->Folder));
+    return kept.isEmpty() ? m_recordFolder : kept;
 }
 
 void mdlSetup::Uninstall() {
@@ -231,8 +245,9 @@ void mdlSetup::Uninstall() {
         m_recordFolder = clsPath::AddPath(m_setup->Folder, m_path->MyDocuments());
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
+        m_keptFolder = keptFolder();
         UninstallFront front(*m_setup, *m_setupIni, *m_path, *m_fso, *m_wsh, *m_window,
-                             m_recordFolder, m_recordIni->File());
+                             m_recordFolder, m_recordIni->File(), m_keptFolder);
         const UninstallFront::Ending ending = front.run();
         using Kind = UninstallFront::Ending::Kind;
         if (ending.kind == Kind::refused) {

@@ -71,15 +71,21 @@ protected:
 TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     const auto before = snapshot(world());
     install(m_medium);
-    const std::string manifest = readFile(recordFolder() / "qvsetup-manifest.txt");
+    const std::string manifest = readFile(kept() / "qvsetup-manifest.txt");
     ASSERT_TRUE(contains(manifest, "\nexport\t")) << manifest;
-    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup"));
-    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup.ini"));
+    EXPECT_TRUE(fs::exists(kept() / "qvsetup"));
+    EXPECT_TRUE(fs::exists(kept() / "qvsetup.ini"));
+    // Among the player's documents only the install record.
+    std::vector<std::string> documents;
+    for (const auto& entry : fs::directory_iterator(recordFolder())) {
+        documents.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(documents, std::vector<std::string>{"rpgsetup.ini"});
     const fs::path uninstallEntry =
         home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";
     ASSERT_TRUE(fs::exists(uninstallEntry));
-    EXPECT_TRUE(contains(readFile(uninstallEntry),
-                         (recordFolder() / "qvsetup").string() + " --uninstall\n"))
+    EXPECT_TRUE(
+        contains(readFile(uninstallEntry), (kept() / "qvsetup").string() + " --uninstall\n"))
         << readFile(uninstallEntry);
     // The menus list the game among the games, and its removal only in the
     // Wine folder.
@@ -90,7 +96,7 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     play();
 
     // The kept installer does the removal, as the menu entry starts it.
-    const Ran removed = qvsetup(recordFolder(), {"--silent", "--uninstall"});
+    const Ran removed = qvsetup(kept(), {"--silent", "--uninstall"});
     ASSERT_TRUE(removed.exited) << "signal " << removed.status;
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_TRUE(contains(removed.err, "瑠璃玉の迷宮 をアンインストールしますか？")) << removed.err;
@@ -147,6 +153,49 @@ TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
     EXPECT_FALSE(fs::exists(menuShortcut()));
 }
 
+// A game installed by an earlier version of the installer, which kept the
+// manifest and its copies beside the install record. Both the removal
+// itself and a re-install, which moves them out of the documents, then
+// leave the world as it was.
+TEST_F(Uninstall, AnInstallThatKeptItsManifestBesideTheRecord) {
+    for (const bool reinstall : {false, true}) {
+        SCOPED_TRACE(reinstall ? "re-installed first" : "removed");
+        makePrefix();
+        const auto before = snapshot(world());
+        install(m_medium);
+        // The manifest and the copies as that version left them.
+        std::string manifest = readFile(kept() / "qvsetup-manifest.txt");
+        const std::size_t at = manifest.find("\\qvsetup-uninstall\\Ruritama-");
+        ASSERT_NE(at, std::string::npos) << manifest;
+        const std::size_t start = manifest.rfind('\t', at) + 1;
+        const std::string keptWindows =
+            manifest.substr(start, manifest.find('\\', at + 20) - start);
+        const std::string recordWindows =
+            "C:\\users\\" + m_users.filename().string() + "\\Documents\\Ruritama";
+        for (std::size_t from = 0;
+             (from = manifest.find(keptWindows, from)) != std::string::npos;) {
+            manifest.replace(from, keptWindows.size(), recordWindows);
+        }
+        for (const char* name : {"qvsetup", "qvsetup.ini"}) {
+            ASSERT_EQ(run({"/bin/cp", "-a", (kept() / name).string(), recordFolder().string()}, {})
+                          .status,
+                      0);
+        }
+        std::ofstream(recordFolder() / "qvsetup-manifest.txt", std::ios::binary) << manifest;
+        fs::remove_all(kept().parent_path());
+
+        if (reinstall) {
+            install(m_medium);
+            EXPECT_FALSE(fs::exists(recordFolder() / "qvsetup-manifest.txt"));
+            EXPECT_TRUE(fs::exists(kept() / "qvsetup-manifest.txt"));
+        }
+        const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+        EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+        EXPECT_TRUE(contains(removed.err, "残したものはありません")) << removed.err;
+        EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
+    }
+}
+
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
     const auto before = snapshot(world());
     install(m_medium);
@@ -178,7 +227,7 @@ TEST_F(Uninstall, DecliningChangesNothing) {
 
 TEST_F(Uninstall, RefusesWithoutAManifest) {
     install(m_medium);
-    fs::remove(recordFolder() / "qvsetup-manifest.txt");
+    fs::remove(kept() / "qvsetup-manifest.txt");
     const auto installed = snapshot(world());
     const Ran refused = qvsetup(m_medium, {"--silent", "--uninstall"});
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
