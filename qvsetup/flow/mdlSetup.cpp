@@ -469,9 +469,9 @@ bool mdlSetup::showStep2() {
     // A folder whose disk cannot hold all of it is refused as a full drive
     // is, with nothing written, rather than found full half-way.
     const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
-    m_space = InstallNeed(fso).check(
-        InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder,
-                             s.HelpFile, musicName, m_recordFolder, &m_record->manifest()));
+    m_space = InstallNeed(fso).check(InstallNeed::planFor(
+        fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder, s.HelpFile, musicName,
+        m_recordFolder, &m_record->manifest(), m_keptFolder));
     if (!m_space->fits) {
         w.setVisible(Control::picProgress, false);
         w.setText(Control::lblTitle, screenTitle);
