@@ -12,24 +12,38 @@
 #include "clsWsh.h"
 
 KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
-                                 QString installerFolder, QString recordFolder)
+                                 QString program, QString installerFolder, QString recordFolder)
     : m_fso(fso),
       m_wsh(wsh),
       m_record(record),
+      m_program(std::move(program)),
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
-void KeptUninstaller::keepUninstaller() const {
-    for (const QString& name : {QString::fromLatin1(kProgramFile),
-                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
-        const QString source = clsFso::AddPath(name, m_installerFolder);
-        const QString kept = clsFso::AddPath(name, m_recordFolder);
-        if (!m_fso.FileExists(source) ||
+std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
+                                                           const QString& program,
+                                                           const QString& installerFolder,
+                                                           const QString& recordFolder) {
+    const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
+    const std::pair<QString, QString> candidates[] = {
+        {program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, installerFolder), description}};
+    std::vector<Copy> copies;
+    for (const auto& [source, name] : candidates) {
+        const QString kept = clsFso::AddPath(name, recordFolder);
+        if (!fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
             continue;
         }
-        if (m_fso.CopyFile(source, kept, true)) {
-            m_record.noteWritten(kept);
+        copies.push_back({source, kept});
+    }
+    return copies;
+}
+
+void KeptUninstaller::keepUninstaller() const {
+    for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        if (m_fso.CopyFile(copy.source, copy.kept, true)) {
+            m_record.noteWritten(copy.kept);
         }
     }
 }
@@ -51,7 +65,7 @@ void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
         m_wsh.ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
         m_record.addShortcut(entry, m_wsh.ShortcutExports(entry));
     } else {
-        m_wsh.RemoveShortcutExports(entry);
+        m_wsh.RemoveShortcutExports(entry, m_record.manifest().shortcuts().value(entry));
         m_record.removeShortcut(entry);
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class ManifestRecorder;
 class clsFso;
@@ -18,14 +19,26 @@ public:
     // folder.
     static constexpr char kProgramFile[] = "qvsetup";
 
-    // The objects outlive this one. Both folders are Windows paths.
-    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
+    // The objects outlive this one. The program (the installer to keep) and
+    // both folders are Windows paths.
+    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record, QString program,
                     QString installerFolder, QString recordFolder);
 
-    // Copies the installer and its setup description into the record
-    // folder; nothing for a file that is not there, or when the installer
-    // runs from the record folder already (it is its own copy).
+    // Copies the installer program and the setup description of the
+    // installer folder into the record folder; nothing for a file that is
+    // not there, or that is its own copy already (the installer runs from
+    // the record folder).
     void keepUninstaller() const;
+
+    // The copies keepUninstaller makes of the program and the setup
+    // description of the installer folder: Windows paths of each source and
+    // of its copy in the record folder.
+    struct Copy {
+        QString source;
+        QString kept;
+    };
+    static std::vector<Copy> copies(const clsFso& fso, const QString& program,
+                                    const QString& installerFolder, const QString& recordFolder);
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
     // beside the game's (name: strShortcut without its extension, in
@@ -38,6 +51,7 @@ private:
     const clsFso& m_fso;
     const clsWsh& m_wsh;
     ManifestRecorder& m_record;
+    QString m_program;
     QString m_installerFolder;
     QString m_recordFolder;
 };

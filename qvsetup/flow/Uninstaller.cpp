@@ -82,7 +82,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         }
         // What the desktop shows for it goes also when the file is gone.
         const QStringList exported = m_wsh.ShortcutExports(shortcut);
-        m_wsh.RemoveShortcutExports(shortcut);
+        m_wsh.RemoveShortcutExports(shortcut, it.value());
         if (m_fso.FileExists(shortcut)) {
             m_fso.DeleteFile(shortcut, true);
             result.removedShortcuts << shortcut;
@@ -128,6 +128,17 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             } else {
                 result.keptFolders << folder;
             }
+        }
+    }
+    // An install folder that was there before the install is no folder it
+    // created, yet what stays in it (the player's files from before, the
+    // saves of an earlier install) is kept all the same and is said so.
+    for (const QString& root : manifest.installFolders()) {
+        const QString folder = WindowsPath::withoutTrailingSeparator(root);
+        const bool listed = std::any_of(result.keptFolders.cbegin(), result.keptFolders.cend(),
+                                        [&](const QString& kept) { return isBelow(folder, kept); });
+        if (!listed && m_fso.FolderExists(folder)) {
+            result.keptFolders << folder;
         }
     }
 

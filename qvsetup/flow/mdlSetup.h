@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "InstallNeed.h"
 #include "KeptUninstaller.h"
 #include "ManifestRecorder.h"
 #include "MusicConverter.h"
@@ -49,6 +51,13 @@ public:
     mdlSetup(const mdlSetup&) = delete;
     mdlSetup& operator=(const mdlSetup&) = delete;
 
+    // The program that the install keeps for removing the game: the host
+    // path of the running installer, which the player chose to trust (the
+    // program's own main sets it). Unset, the installer folder's qvsetup is
+    // kept, as automated runs that drive the flow in-process want. Set
+    // before Main.
+    void setKeptProgram(const QString& strHostPath) { m_keptProgram = strHostPath; }
+
     // Creates the services, loads and fills the window, decides by version,
     // builds the welcome or refusal screen, shows the window and returns.
     void Main();
@@ -87,6 +96,10 @@ public:
     const clsIni& setupIni() const { return *m_setupIni; }
     const clsIni& recordIni() const { return *m_recordIni; }
     const QString& installerFolder() const { return m_installerFolder; }
+    // What the last install step measured before its first file: what the
+    // install needs, the free space it was held against, and whether it
+    // fitted (a folder that did not was refused). Nothing before that step.
+    const std::optional<InstallNeed::Verdict>& spaceCheck() const { return m_space; }
 
 private:
     // Runs body; a HostError, or any other exception, ends the program after
@@ -132,6 +145,7 @@ private:
     WindowLoader m_loadWindow;
     std::unique_ptr<MusicConverter> m_converter;
     QString m_installerFolder;
+    QString m_keptProgram;  // host path until start-up, then its Windows path
 
     std::unique_ptr<clsPath> m_path;
     std::unique_ptr<clsIni> m_setupIni;
@@ -149,6 +163,8 @@ private:
 
     // Sources of the music pass that could not be converted, as Windows paths.
     QStringList m_unconverted;
+    // What the last install step found it needs, and the space it had.
+    std::optional<InstallNeed::Verdict> m_space;
     // Runs the library's stages while the music pass is on.
     WorkerPool* m_musicStages = nullptr;
 };

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "HostProgram.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
-QString HostProgram::folder() {
+#include "AllowedCpus.h"
+
+QString HostProgram::file() {
     // readlink does not say whether it cut the target short: a result that
     // fills the whole buffer is read again with a larger one.
     std::vector<char> buffer(4096);
@@ -17,24 +18,22 @@ QString HostProgram::folder() {
             return QString();
         }
         if (static_cast<size_t>(length) < buffer.size()) {
-            const QString program = QString::fromUtf8(buffer.data(), length);
-            const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
-            return slash <= 0 ? QStringLiteral("/") : program.left(slash);
+            return QString::fromUtf8(buffer.data(), length);
         }
         buffer.resize(buffer.size() * 2);
     }
 }
 
-int HostProgram::processors() {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<int>(online) : 1;
+QString HostProgram::folder() {
+    const QString program = file();
+    if (program.isEmpty()) {
+        return QString();
     }
-    const int count = CPU_COUNT(&mask);
-    return count > 0 ? count : 1;
+    const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : program.left(slash);
 }
+
+int HostProgram::processors() { return AllowedCpus::count(); }
 
 std::optional<int> HostProgram::positiveNumberFromEnvironment(const char* name) {
     const char* text = std::getenv(name);

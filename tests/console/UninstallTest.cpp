@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,12 +29,19 @@ protected:
         ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
     }
 
-    // What the game does when played: a save in a folder of its own, and a
-    // settings file that the install wrote, changed.
+    // What the game does when played: a save in a folder of its own, a
+    // settings file that the install wrote, changed, and a file that the
+    // install wrote, rewritten in place to the same size: only its time
+    // tells that it changed.
     void play() const {
         fs::create_directories(game() / "save/slots");
         std::ofstream(game() / "save/slots/save1.dat") << "level 3";
         std::ofstream(game() / "system/settings.txt", std::ios::app) << "volume=2\n";
+        const fs::path notes = game() / "docs/はじめに.txt";
+        const auto size = fs::file_size(notes);
+        const auto written = fs::last_write_time(notes);
+        std::ofstream(notes, std::ios::trunc) << std::string(size, 'x');
+        fs::last_write_time(notes, written + std::chrono::hours(1));
     }
 
     // The world as it must be after removing a played game: as before the
@@ -46,7 +54,9 @@ protected:
               "prefix/drive_c/Program Files/Ruritama/save/slots",
               "prefix/drive_c/Program Files/Ruritama/save/slots/save1.dat",
               "prefix/drive_c/Program Files/Ruritama/system",
-              "prefix/drive_c/Program Files/Ruritama/system/settings.txt"}) {
+              "prefix/drive_c/Program Files/Ruritama/system/settings.txt",
+              "prefix/drive_c/Program Files/Ruritama/docs",
+              "prefix/drive_c/Program Files/Ruritama/docs/はじめに.txt"}) {
             before[kept] = now.at(kept);
         }
         return before;
@@ -105,6 +115,46 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_TRUE(contains(again.err, "アンインストール情報が見つかりません")) << again.err;
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+}
+
+// A second install into the folder that the first removal kept (the save, a
+// changed settings file): its removal still says what stays.
+TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
+    install(m_medium);
+    play();
+    ASSERT_EQ(qvsetup(m_medium, {"--silent", "--uninstall"}).status, 0);
+    install(m_medium);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(fs::exists(game() / "save/slots/save1.dat"));
+    EXPECT_FALSE(contains(removed.err, "残したものはありません")) << removed.err;
+    for (const char* kept : {"C:\\Program Files\\Ruritama\\system\\settings.txt",
+                             "C:\\Program Files\\Ruritama\\save\\slots\\save1.dat",
+                             "それらを残したフォルダ:\n  C:\\Program Files\\Ruritama\n"}) {
+        EXPECT_TRUE(contains(removed.err, kept)) << kept << "\n" << removed.err;
+    }
+}
+
+// The player deletes the game's menu entry: a re-install with the box
+// ticked makes it again, and after it is deleted once more the removal
+// still takes the menu file that the export made.
+TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
+    const fs::path entry = home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop";
+    const fs::path menu =
+        home() / ".config/menus/applications-merged/wine-Programs-瑠璃玉の迷宮.menu";
+    install(m_medium);
+    ASSERT_TRUE(fs::exists(entry));
+    ASSERT_TRUE(fs::exists(menu));
+    fs::remove(entry);
+    install(m_medium);
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_TRUE(contains(readFile(entry), "X-Qvsetup-Shortcut=")) << readFile(entry);
+
+    fs::remove(entry);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(menuShortcut()));
 }
 
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {

@@ -4,7 +4,7 @@
 // the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,
 // canonical host folder) count; everything else passes through untouched.
 //
-// A moment is one call of write, copy_file_range, ioctl FICLONE, fsync,
+// A moment is one call of write, pwrite, copy_file_range, ioctl FICLONE, fsync,
 // fdatasync, rename, linkat, mkdir, unlink, chmod, fchmod or futimens, or an
 // open that may create a file, below the root. Settings, from the
 // environment at load time:
@@ -17,20 +17,34 @@
 //                        operation, which then goes on as usual
 //   QV_FAULT_SPACE       the disk holds this many more bytes: a write beyond
 //                        them is cut short, and the next one fails with ENOSPC
+//   QV_FAULT_FREE        statvfs of a path below the root tells this many
+//                        bytes free (a small disk), whatever the real one has
 //   QV_FAULT_UNREADABLE  opening this host path fails with EACCES
 //   QV_FAULT_READONLY    a folder on a read-only file system: opening below
 //                        it for writing, and making, renaming, removing or
 //                        changing anything below it, fails with EROFS
 //
+// Paths that this machine's own file systems never take, for any path and
+// without QV_FAULT_ROOT, each when its variable is set to 1:
+//   QV_FAULT_UNTYPED     every directory entry that readdir gives carries
+//                        DT_UNKNOWN, as on file systems that keep no type
+//   QV_FAULT_REFLINK     a reflink (ioctl FICLONE) succeeds, its bytes copied
+//                        as a file system with shared extents would show them
+//   QV_FAULT_NO_THREADS  no thread can be started: pthread_create fails with
+//                        EAGAIN
+//
 // The shim is built without sanitizers and calls the next definition of each
 // function (the sanitizer's or the C library's) for the real work.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,9 +65,13 @@ struct Settings {
     long long signalAt = -1;
     int signal = SIGTERM;
     long long space = -1;
+    long long free = -1;
     char unreadable[PATH_MAX] = {};
     char readOnly[PATH_MAX] = {};
     size_t readOnlyLength = 0;
+    bool untyped = false;
+    bool reflink = false;
+    bool noThreads = false;
 };
 
 Settings g_settings;
@@ -66,7 +84,15 @@ F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+bool switchedOn(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 __attribute__((constructor)) void loadSettings() {
+    g_settings.untyped = switchedOn("QV_FAULT_UNTYPED");
+    g_settings.reflink = switchedOn("QV_FAULT_REFLINK");
+    g_settings.noThreads = switchedOn("QV_FAULT_NO_THREADS");
     const char* root = std::getenv("QV_FAULT_ROOT");
     if (root == nullptr || root[0] != '/') {
         return;
@@ -91,6 +117,9 @@ __attribute__((constructor)) void loadSettings() {
     }
     if (const char* space = std::getenv("QV_FAULT_SPACE")) {
         g_settings.space = std::atoll(space);
+    }
+    if (const char* free = std::getenv("QV_FAULT_FREE")) {
+        g_settings.free = std::atoll(free);
     }
     if (const char* unreadable = std::getenv("QV_FAULT_UNREADABLE")) {
         std::snprintf(g_settings.unreadable, sizeof g_settings.unreadable, "%s", unreadable);
@@ -170,18 +199,62 @@ void countedFd(const char* operation, int fd) {
 int openCommon(int dirfd, const char* path, int flags, mode_t mode) {
     using OpenAt = int (*)(int, const char*, int, ...);
     static const auto real = next<OpenAt>("openat");
-    if (g_ready && path != nullptr && g_settings.unreadable[0] != '\0' &&
-        std::strcmp(path, g_settings.unreadable) == 0) {
+    // A name relative to a folder's descriptor counts as its whole path.
+    char whole[2 * PATH_MAX + 2];
+    const char* full = path;
+    if (g_ready && path != nullptr && path[0] != '/' && dirfd != AT_FDCWD) {
+        char folder[PATH_MAX];
+        pathOf(dirfd, folder, sizeof folder);
+        std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
+        full = whole;
+    }
+    if (g_ready && full != nullptr && g_settings.unreadable[0] != '\0' &&
+        std::strcmp(full, g_settings.unreadable) == 0) {
         errno = EACCES;
         return -1;
     }
-    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && refusedAsReadOnly(path)) {
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && refusedAsReadOnly(full)) {
         return -1;
     }
     if ((flags & (O_CREAT | O_TRUNC)) != 0) {
-        counted("open", path);
+        counted("open", full);
     }
     return real(dirfd, path, flags, mode);
+}
+
+// A write of size bytes to fd below the root, made by the given call: a
+// moment (killed after half of the bytes), and cut short by the disk's room.
+template <typename Call>
+ssize_t countedWrite(int fd, size_t size, const Call& call) {
+    if (!g_ready || fd == g_settings.logFd) {
+        return call(size);
+    }
+    char path[PATH_MAX];
+    pathOf(fd, path, sizeof path);
+    if (!below(path)) {
+        return call(size);
+    }
+    if (moment("write", path)) {
+        if (size > 1) {
+            call(size / 2);
+        }
+        die();
+    }
+    if (g_settings.space >= 0) {
+        const long long left = g_settings.space - g_written.load();
+        if (left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > left) {
+            size = static_cast<size_t>(left);
+        }
+    }
+    const ssize_t written = call(size);
+    if (written > 0) {
+        g_written += written;
+    }
+    return written;
 }
 
 }  // namespace
@@ -224,76 +297,77 @@ int openat(int dirfd, const char* path, int flags, ...) {
 ssize_t write(int fd, const void* data, size_t size) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto real = next<Write>("write");
-    if (!g_ready || fd == g_settings.logFd) {
-        return real(fd, data, size);
-    }
-    char path[PATH_MAX];
-    pathOf(fd, path, sizeof path);
-    if (!below(path)) {
-        return real(fd, data, size);
-    }
-    if (moment("write", path)) {
-        if (size > 1) {
-            real(fd, data, size / 2);
-        }
-        die();
-    }
-    if (g_settings.space >= 0) {
-        const long long left = g_settings.space - g_written.load();
-        if (left <= 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (static_cast<long long>(size) > left) {
-            size = static_cast<size_t>(left);
-        }
-    }
-    const ssize_t written = real(fd, data, size);
-    if (written > 0) {
-        g_written += written;
-    }
-    return written;
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n); });
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    using PWrite = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto real = next<PWrite>("pwrite");
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    using PWrite = ssize_t (*)(int, const void*, size_t, off64_t);
+    static const auto real = next<PWrite>("pwrite64");
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
 }
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
                         unsigned flags) {
     using Copy = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
     static const auto real = next<Copy>("copy_file_range");
-    if (!g_ready) {
-        return real(in, inOffset, out, outOffset, size, flags);
-    }
-    char path[PATH_MAX];
-    pathOf(out, path, sizeof path);
-    if (!below(path)) {
-        return real(in, inOffset, out, outOffset, size, flags);
-    }
     // As a write of the same bytes: killed half-way, or cut short by the disk.
-    if (moment("write", path)) {
-        if (size > 1) {
-            real(in, inOffset, out, outOffset, size / 2, flags);
-        }
-        die();
+    return countedWrite(out, size,
+                        [&](size_t n) { return real(in, inOffset, out, outOffset, n, flags); });
+}
+
+// What a reflink of source into destination leaves: the destination holds
+// the source's bytes, its size and its holes, and nothing else (times and
+// permissions stay the destination's own); the offsets of both descriptors
+// are as they were.
+int cloneByCopy(int destination, int source) {
+    struct stat st;
+    const off_t kept = lseek(source, 0, SEEK_CUR);
+    if (fstat(source, &st) != 0 || kept < 0 || ftruncate(destination, 0) != 0) {
+        return -1;
     }
-    if (g_settings.space >= 0) {
-        const long long left = g_settings.space - g_written.load();
-        if (left <= 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (static_cast<long long>(size) > left) {
-            size = static_cast<size_t>(left);
+    char buffer[1 << 16];
+    int result = 0;
+    // Data stretch by data stretch: the holes between them stay holes.
+    for (off_t data = lseek(source, 0, SEEK_DATA); data >= 0 && data < st.st_size && result == 0;
+         data = lseek(source, data, SEEK_DATA)) {
+        const off_t hole = lseek(source, data, SEEK_HOLE);
+        while (data < hole && result == 0) {
+            const size_t want = static_cast<size_t>(
+                hole - data < static_cast<off_t>(sizeof buffer) ? hole - data : sizeof buffer);
+            const ssize_t got = pread(source, buffer, want, data);
+            if (got <= 0) {
+                result = -1;
+                break;
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t n = static_cast<ssize_t>(
+                    syscall(SYS_pwrite64, destination, buffer + put, got - put, data + put));
+                if (n < 0) {
+                    result = -1;
+                    break;
+                }
+                put += n;
+            }
+            data += got;
         }
     }
-    const ssize_t copied = real(in, inOffset, out, outOffset, size, flags);
-    if (copied > 0) {
-        g_written += copied;
+    if (result == 0 && ftruncate(destination, st.st_size) != 0) {
+        result = -1;
     }
-    return copied;
+    lseek(source, kept, SEEK_SET);
+    return result;
 }
 
 // A reflink (FICLONE) of a file below the root: a moment like a write. With
 // the disk's room limited it is refused as a file system without reflinks
 // would refuse it, so that the copy goes on through the counted writes.
+// With QV_FAULT_REFLINK it succeeds, anywhere.
 int ioctl(int fd, unsigned long request, ...) {
     using Ioctl = int (*)(int, unsigned long, ...);
     static const auto real = next<Ioctl>("ioctl");
@@ -301,7 +375,10 @@ int ioctl(int fd, unsigned long request, ...) {
     va_start(args, request);
     void* argument = va_arg(args, void*);
     va_end(args);
-    if (g_ready && request == FICLONE) {
+    if (request != FICLONE) {
+        return real(fd, request, argument);
+    }
+    if (g_ready) {
         char path[PATH_MAX];
         pathOf(fd, path, sizeof path);
         if (below(path)) {
@@ -314,7 +391,40 @@ int ioctl(int fd, unsigned long request, ...) {
             }
         }
     }
+    if (g_settings.reflink) {
+        return cloneByCopy(fd, static_cast<int>(reinterpret_cast<intptr_t>(argument)));
+    }
     return real(fd, request, argument);
+}
+
+// Both names of the directory reader, as programs built with and without
+// large file offsets call it.
+struct dirent* readdir(DIR* dir) {
+    static const auto real = next<struct dirent* (*)(DIR*)>("readdir");
+    struct dirent* entry = real(dir);
+    if (entry != nullptr && g_settings.untyped) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
+struct dirent64* readdir64(DIR* dir) {
+    static const auto real = next<struct dirent64* (*)(DIR*)>("readdir64");
+    struct dirent64* entry = real(dir);
+    if (entry != nullptr && g_settings.untyped) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = next<Create>("pthread_create");
+    if (g_settings.noThreads) {
+        return EAGAIN;
+    }
+    return real(thread, attributes, start, argument);
 }
 
 int fsync(int fd) {
@@ -384,6 +494,17 @@ int chmod(const char* path, mode_t mode) {
     }
     counted("chmod", path);
     return real(path, mode);
+}
+
+// A small disk below the root: the blocks free are what QV_FAULT_FREE says.
+int statvfs(const char* path, struct statvfs* fs) {
+    static const auto real = next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int result = real(path, fs);
+    if (result == 0 && g_settings.free >= 0 && below(path) && fs->f_frsize != 0) {
+        fs->f_bavail = static_cast<fsblkcnt_t>(g_settings.free) / fs->f_frsize;
+        fs->f_bfree = fs->f_bavail;
+    }
+    return result;
 }
 
 }  // extern "C"

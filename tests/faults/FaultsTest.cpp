@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
 #include <random>
@@ -161,9 +162,10 @@ TEST_F(FaultsTest, FullDiskDuringTheTreeCopyStopsWithAMessageAndALaterRunComplet
     expectRerunCompletes(QStringLiteral("full"));
 }
 
-TEST_F(FaultsTest, FullDiskDuringTheMusicWritesLeavesNoTruncatedCopyAndALaterRunCompletes) {
+TEST_F(FaultsTest, FullDiskDuringTheMusicWritesStopsTheInstallAndALaterRunCompletes) {
     // Room for the record, the game tree and the help file, and half of the
-    // first music copy.
+    // first music copy: the disk tells the folder step it has room (its free
+    // space is the real disk's), the WAV write then finds it full.
     qint64 before = 0;
     for (auto it = reference().folder.cbegin(); it != reference().folder.cend(); ++it) {
         if (it.value().startsWith(QLatin1String("file")) &&
@@ -175,21 +177,69 @@ TEST_F(FaultsTest, FullDiskDuringTheMusicWritesLeavesNoTruncatedCopyAndALaterRun
     faults.space = before + 60 + 40000;
     const RunResult run = install(QStringLiteral("full"), faults);
     ASSERT_TRUE(run.exited) << qPrintable(transcript(run));
-    // The pass names every tune it could not write and goes on to the finish
-    // screen; the shortcuts cannot be written there either, which ends the
-    // installer with the host's message.
-    ASSERT_EQ(run.boxes.size(), 2) << qPrintable(transcript(run));
-    EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("次の音楽ファイルは変換できませんでした。")))
+    // The write that failed ends the install as a failing copy does, naming
+    // the copy and the reason; the finish screen never comes.
+    EXPECT_EQ(run.status, 1) << qPrintable(transcript(run));
+    ASSERT_EQ(run.boxes.size(), 1) << qPrintable(transcript(run));
+    EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("ファイルに書き込めませんでした。")) &&
+                run.boxes[0].contains(QStringLiteral(".wav")) &&
+                run.boxes[0].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
         << qPrintable(run.boxes[0]);
-    for (const QString& tune : FaultMedium::tunes()) {
-        EXPECT_TRUE(run.boxes[0].contains(tune)) << qPrintable(run.boxes[0]);
+    for (const QString& screen : run.screens) {
+        EXPECT_FALSE(screen.contains(QStringLiteral("インストールが終わりました")))
+            << qPrintable(screen);
     }
-    EXPECT_TRUE(run.boxes[1].startsWith(QStringLiteral("ショートカットを作成できませんでした。")) &&
-                run.boxes[1].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
-        << qPrintable(run.boxes[1]);
-    EXPECT_EQ(run.status, 1);
     expectNothingHalfWritten(QStringLiteral("full"));
     expectRerunCompletes(QStringLiteral("full"));
+}
+
+// A disk that says it has less room than the install needs: the folder step
+// refuses the folder before anything is written, in the window as for a
+// full drive, in the console with the figures.
+TEST_F(FaultsTest, TooSmallDiskIsRefusedAtTheFolderStepWithNothingWritten) {
+    const QString installFolder = QStringLiteral("/drive_c/Program Files/Quest");
+    const QString record = kRecord.arg(userName());
+    Faults faults;
+    // Less than the game tree alone, yet 2 MB as the folder screen rounds it:
+    // more than the full drive the folder step refused before.
+    faults.free = 1600 * 1024;
+
+    const RunResult window = install(QStringLiteral("window"), faults);
+    ASSERT_TRUE(window.exited) << qPrintable(transcript(window));
+    ASSERT_FALSE(window.boxes.isEmpty()) << qPrintable(transcript(window));
+    EXPECT_EQ(window.boxes[0], QStringLiteral("このフォルダにはインストールできません。"));
+    // Back on the folder screen, which the walk then leaves with Cancel.
+    EXPECT_EQ(window.status, 2) << qPrintable(transcript(window));
+    EXPECT_FALSE(QFileInfo::exists(prefix(QStringLiteral("window")) + installFolder));
+    EXPECT_FALSE(readAll(prefix(QStringLiteral("window")) + record).contains("path"));
+
+    struct Row {
+        const char* mode;
+        int status;  // --silent ends, --text asks again (and meets the end of its input)
+    };
+    for (const Row& row : {Row{"--silent", 1}, Row{"--text", 2}}) {
+        SCOPED_TRACE(row.mode);
+        const QString run = QString::fromLatin1(row.mode).mid(2);
+        // The text wizard: Next, the offered folder, Next; then the folder
+        // is asked for again, and the input ends.
+        QDir().mkpath(home(run));
+        QFile typed(home(run) + QStringLiteral("/run-input.txt"));
+        ASSERT_TRUE(typed.open(QIODevice::WriteOnly));
+        typed.write("n\n\nn\n");
+        typed.close();
+        const RunResult console =
+            runInstaller(home(run), prefix(run), medium(), faults, {QString::fromLatin1(row.mode)});
+        ASSERT_TRUE(console.exited) << qPrintable(transcript(console));
+        EXPECT_EQ(console.status, row.status) << qPrintable(transcript(console));
+        EXPECT_TRUE(console.transcript.contains(QRegularExpression(QStringLiteral(
+            "the install needs [0-9]+ MB, and the disk of C:.*Quest.* has 1 MB free"))))
+            << qPrintable(transcript(console));
+        if (row.status == 2) {
+            EXPECT_EQ(console.transcript.count(QStringLiteral("> [")), 2)
+                << qPrintable(transcript(console));
+        }
+        EXPECT_FALSE(QFileInfo::exists(prefix(run) + installFolder));
+    }
 }
 
 // --- Kills -----------------------------------------------------------------

@@ -33,20 +33,34 @@ timespec mtimeOf(const QString& hostPath) {
 }
 
 TEST_F(HostFilesTest, CopyKeepsPermissionsAndTimeAndLeavesNoTemporaryFile) {
-    writeBytes(driveC("src/a.dat"), "source bytes");
-    setMode(driveC("src/a.dat"), 0444);
-    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(driveC("src/a.dat")).constData(), times, 0),
-              0);
-    QDir().mkpath(driveC("dst"));
+    // A small file is copied by the kernel's copy or by reads and writes; a
+    // large one is first offered as a reflink.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"small", "source bytes"},
+        {"large enough for a reflink", QByteArray((64 << 10) + 3, 'r')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(driveC("dst")).removeRecursively();
+        writeBytes(driveC("src/a.dat"), row.bytes);
+        setMode(driveC("src/a.dat"), 0444);
+        const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(driveC("src/a.dat")).constData(), times, 0), 0);
+        QDir().mkpath(driveC("dst"));
 
-    HostFiles::copyFile(QStringLiteral("C:\\src\\a.dat"), QStringLiteral("C:\\DST\\a.dat"));
+        HostFiles::copyFile(QStringLiteral("C:\\src\\a.dat"), QStringLiteral("C:\\DST\\a.dat"));
 
-    EXPECT_EQ(readBytes(driveC("dst/a.dat")), QByteArray("source bytes"));
-    EXPECT_EQ(modeOf(driveC("dst/a.dat")), 0444u);
-    EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_sec, 1234567890);
-    EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_nsec, 123456789);
-    EXPECT_EQ(entries(driveC("dst")), QStringList{QStringLiteral("a.dat")});
+        EXPECT_EQ(readBytes(driveC("dst/a.dat")), row.bytes);
+        EXPECT_EQ(modeOf(driveC("dst/a.dat")), 0444u);
+        EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_sec, 1234567890);
+        EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_nsec, 123456789);
+        EXPECT_EQ(entries(driveC("dst")), QStringList{QStringLiteral("a.dat")});
+        setMode(driveC("src/a.dat"), 0644);
+    }
 }
 
 TEST_F(HostFilesTest, CopyReplacesAWritableFileUnderItsExistingName) {
@@ -344,4 +358,58 @@ TEST_F(HostFilesTest, LeftoverCleanUpTakesOnlyAbandonedTemporaryFilesOfItsOwn) {
 
     EXPECT_EQ(entries(folder), QStringList({".notes.txt.qvtmp-abc123", ".qvsetup-Held01.tmp",
                                             ".qvsetup-toolong1.tmp", "a.txt"}));
+}
+
+namespace {
+
+// A sparse file: data at the given offsets (4 KiB each), holes elsewhere.
+void makeSparse(const QString& hostPath, off_t size, std::initializer_list<off_t> data) {
+    const int fd =
+        ::open(QFile::encodeName(hostPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'd');
+    for (const off_t at : data) {
+        ASSERT_EQ(::pwrite(fd, block.constData(), block.size(), at), block.size());
+    }
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+blkcnt_t blocksOf(const QString& hostPath) {
+    struct stat st {};
+    ::stat(QFile::encodeName(hostPath).constData(), &st);
+    return st.st_blocks;
+}
+
+}  // namespace
+
+// The holes of a sparse file stay holes: a 1 GiB file with three blocks of
+// data takes a few blocks installed, not 1 GiB, and reads back the same.
+TEST_F(HostFilesTest, SparseFilesKeepTheirHoles) {
+    constexpr off_t kSize = off_t{1} << 30;
+    struct Row {
+        const char* name;
+        std::initializer_list<off_t> data;
+    };
+    const Row rows[] = {
+        {"data at the start, the middle and the end", {0, kSize / 2, kSize - 4096}},
+        {"only a hole", {}},
+        {"a hole at the end", {4096}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeSparse(driveC("sparse.bin"), kSize, row.data);
+        QFile::remove(driveC("copy.bin"));
+        HostFiles::copyFile(QStringLiteral("C:\\sparse.bin"), QStringLiteral("C:\\copy.bin"));
+        EXPECT_EQ(QFileInfo(driveC("copy.bin")).size(), kSize);
+        EXPECT_LE(blocksOf(driveC("copy.bin")), blocksOf(driveC("sparse.bin")) + 64);
+        QFile a(driveC("sparse.bin"));
+        QFile b(driveC("copy.bin"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        for (const off_t at : {off_t{0}, off_t{4096}, kSize / 2, kSize - 4096, kSize / 3}) {
+            a.seek(at);
+            b.seek(at);
+            EXPECT_EQ(a.read(4096), b.read(4096)) << at;
+        }
+    }
 }
