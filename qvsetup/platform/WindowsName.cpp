@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsName.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "WindowsPath.h"
@@ -8,8 +9,11 @@
 namespace {
 
 // ERROR_INVALID_NAME as a Japanese Windows words it.
-const QString kInvalidName =
-    QStringLiteral("ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+QString invalidName() {
+    return QCoreApplication::translate(
+        "WindowsName",
+        "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+}
 
 bool isDeviceName(QStringView name) {
     // The device is named by what stands before the first dot, without the
@@ -60,11 +64,11 @@ bool isForbidden(char16_t c) {
 QString refusalOf(QStringView name) {
     for (const QChar c : name) {
         if (isForbidden(c.unicode())) {
-            return kInvalidName;
+            return invalidName();
         }
     }
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) || isDeviceName(name)) {
-        return kInvalidName;
+        return invalidName();
     }
     return QString();
 }

@@ -72,10 +72,8 @@ bool clsFso::CreateFolder(const QString& strPath) const {
     if (parent.isEmpty()) {
         // The climb reached the top without an existing folder: the drive
         // does not exist (or the path names none).
-        const QString drive = GetDriveName(strPath);
         throw HostError(HostOperation::CreateFolder, strPath, QString(),
-                        drive.isEmpty() ? QStringLiteral("パスにドライブ名がありません")
-                                        : QStringLiteral("ドライブ %1 がありません").arg(drive));
+                        HostFiles::driveMissing(strPath));
     }
     if (!FolderExists(parent)) {
         CreateFolder(parent);
@@ -213,6 +211,12 @@ std::vector<HostTree::Entry> clsFso::ListTree(const QString& strFolder,
     }
     return HostTree::list(strFolder, betweenFolders);
 }
+
+void clsFso::CheckMediumEntry(const QString& strMedium, const QString& strPath) const {
+    HostTree::mediumEntry(strMedium, strPath);
+}
+
+void clsFso::MakeRunnable(const QString& strPath) const { HostFiles::makeRunnable(strPath); }
 
 bool clsFso::SameFolder(const QString& strFolder1, const QString& strFolder2) const {
     return HostFiles::nesting(strFolder1, strFolder2) == HostFiles::Nesting::kSame;
