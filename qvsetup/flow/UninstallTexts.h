@@ -44,6 +44,12 @@ inline const QString kUnreadable = QStringLiteral(
     "%1 のアンインストール情報を読めません (%3 行目)。\r\n場所: %2\r\n\r\n"
     "何を削除してよいか分からないため、何も削除しません。");
 
+// %3 the path outside the install's places that the manifest names.
+inline const QString kOutside = QStringLiteral(
+    "%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録のフォルダの"
+    "外にある %3 を挙げています。\r\n場所: %2\r\n\r\n"
+    "書き換えられたおそれがあるため、何も削除しません。");
+
 // The name of the menu entry that removes the game; %1 the shortcut's name.
 inline const QString kMenuEntry = QStringLiteral("%1 のアンインストール");
 

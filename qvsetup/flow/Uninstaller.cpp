@@ -57,6 +57,28 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
     return true;
 }
 
+QString Uninstaller::firstOutside(const InstallManifest& manifest,
+                                  const QString& recordFolder) const {
+    const QString driveC = QStringLiteral("C:\\");
+    const QStringList& roots = manifest.installFolders();
+    for (const QString& root : roots) {
+        if (!isBelow(root, driveC) || WindowsPath::names(root).isEmpty() ||
+            !m_fso.FoldersNest(root, driveC)) {
+            return root;
+        }
+    }
+    const auto& files = manifest.files();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString& path = it.key();
+        if (!isBelow(path, recordFolder) &&
+            std::none_of(roots.cbegin(), roots.cend(),
+                         [&](const QString& root) { return isBelow(path, root); })) {
+            return path;
+        }
+    }
+    return QString();
+}
+
 Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
                                         const Places& places) const {
     Result result;
