@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,12 +25,14 @@
 #include "HostTree.h"
 #include "InstallManifest.h"
 #include "InstallNeed.h"
+#include "InstallerLanguage.h"
 #include "MusicNames.h"
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
 #include "QvoggLibrary.h"
 #include "Shortcut.h"
 #include "TextFit.h"
+#include "WindowTexts.h"
 #include "WindowsName.h"
 #include "clsFso.h"
 #include "clsIni.h"
@@ -284,6 +287,48 @@ void checkBytes(const QString& file) {
     }
 }
 
+// The installer's own captions and tooltips' buttons, which the setup
+// description does not replace, measured in each language the installer
+// speaks: a player of either sees them whole.
+void checkFixedCaptions(const frmSetup& window, const QList<Shown>& described) {
+    const struct {
+        InstallerLanguage::Language language;
+        const char* name;
+    } languages[] = {{InstallerLanguage::Language::japanese, "Japanese"},
+                     {InstallerLanguage::Language::english, "English"}};
+    for (const auto& language : languages) {
+        QTranslator catalogue;
+        if (language.language == InstallerLanguage::Language::english) {
+            if (!catalogue.load(InstallerLanguage::catalogue())) {
+                error(QStringLiteral("the installer's English catalogue cannot be loaded"));
+                continue;
+            }
+            QCoreApplication::installTranslator(&catalogue);
+        }
+        for (int i = 0; i <= static_cast<int>(Control::shpTitle); ++i) {
+            const auto control = static_cast<Control>(i);
+            const QString caption = WindowTexts::caption(control);
+            const bool replaced = std::any_of(described.begin(), described.end(),
+                                              [&](const Shown& s) { return s.control == control; });
+            if (caption.isEmpty() || replaced) {
+                continue;
+            }
+            const TextFit::Measure m = TextFit::measure(*window.widget(control), caption);
+            if (!m.fits) {
+                warning(QStringLiteral("the installer's own %1 caption %2 of %3 does not fit: it "
+                                       "needs %4x%5 pixels, the control has %6x%7")
+                            .arg(QLatin1String(language.name), quoted(caption),
+                                 QLatin1String(controlName(control)))
+                            .arg(m.needed.width())
+                            .arg(m.needed.height())
+                            .arg(m.available.width())
+                            .arg(m.available.height()));
+            }
+        }
+        QCoreApplication::removeTranslator(&catalogue);
+    }
+}
+
 void checkDescription(int argc, char** argv, const QString& file) {
     const Description d(file);
     using namespace ProfileKeys;
@@ -406,6 +451,7 @@ void checkDescription(int argc, char** argv, const QString& file) {
                     .arg(m.available.width())
                     .arg(m.available.height()));
     }
+    checkFixedCaptions(window, shownTexts(d));
 }
 
 QString slashed(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
