@@ -30,6 +30,7 @@
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
 #include "QvoggLibrary.h"
+#include "ScreenTexts.h"
 #include "Shortcut.h"
 #include "TextFit.h"
 #include "WindowTexts.h"
@@ -37,6 +38,7 @@
 #include "clsFso.h"
 #include "clsIni.h"
 #include "clsPath.h"
+#include "clsSetup.h"
 #include "frmSetup.h"
 
 namespace {
@@ -97,44 +99,33 @@ struct Shown {
 
 QList<Shown> shownTexts(const Description& d) {
     using namespace ProfileKeys;
-    const auto key = [](const char* section, const char* name) {
-        return QLatin1String(section) + QLatin1Char('.') + QLatin1String(name);
-    };
     QList<Shown> shown;
-    const auto add = [&](Control control, const char* section, const char* name,
-                         const QString& before = QString(), const QString& after = QString()) {
-        QString text = d.value(section, name);
-        if (QLatin1String(section) == QLatin1String(Text::kSection)) {
-            text = clsIni::CrLf(text);
+    for (const ScreenTexts::Shown& entry : ScreenTexts::kAll) {
+        QString text = ScreenTexts::asShown(entry, d.value(entry.section, entry.key));
+        // Figures as wide as a large medium makes them.
+        switch (entry.around) {
+            case ScreenTexts::Around::none:
+                break;
+            case ScreenTexts::Around::versionLine:
+                // The lowest version a patch accepts stands for the installed one.
+                text =
+                    clsSetup::versionLine(d.value(Information::kSection, Information::kLimitVer),
+                                          d.value(Information::kSection, Information::kVersion)) +
+                    text;
+                break;
+            case ScreenTexts::Around::freeSpace:
+                text += QStringLiteral("99999MB");
+                break;
+            case ScreenTexts::Around::fileCount:
+                text += clsSetup::countText(9999, 9999);
+                break;
+            case ScreenTexts::Around::musicCount:
+                text = clsSetup::musicCountText(99, 99) + text;
+                break;
         }
-        shown.append({control, key(section, name), before + text + after});
-    };
-    for (const char* name :
-         {Title::kStart, Title::kFolder, Title::kCopy, Title::kDecode, Title::kFinish}) {
-        add(Control::lblTitle, Title::kSection, name);
-    }
-    for (const char* name :
-         {Text::kStart, Text::kFolder, Text::kCopy, Text::kDecode, Text::kFinish}) {
-        add(Control::txtMessage, Text::kSection, name);
-    }
-    // A patch shows the versions above its text.
-    add(Control::txtMessage, Text::kSection, Text::kPatch,
-        d.value(Information::kSection, Information::kLimitVer) + QStringLiteral("→") +
-            d.value(Information::kSection, Information::kVersion) + QStringLiteral("\r\n\r\n"));
-    add(Control::cmdNext, Command::kSection, Command::kNext);
-    add(Control::cmdNext, Command::kSection, Command::kFinish);
-    add(Control::cmdCancel, Command::kSection, Command::kCancel);
-    add(Control::cmdHelp, Command::kSection, Command::kHelp);
-    add(Control::cmdPatch, Command::kSection, Command::kPatch);
-    add(Control::chkDesktop, Else::kSection, Else::kCkDesktop);
-    add(Control::chkProgram, Else::kSection, Else::kCkProgram);
-    // Figures as wide as a large medium makes them.
-    add(Control::lblFolder, Else::kSection, Else::kFolder, QString(), QStringLiteral("99999MB"));
-    add(Control::lblProgress, Else::kSection, Else::kCpCount);
-    add(Control::lblProgress, Else::kSection, Else::kCpCopy, QString(),
-        QStringLiteral(" 9999/9999 (99%)"));
-    for (const char* name : {Else::kDcLoad, Else::kDcSave1, Else::kDcSampl, Else::kDcSave2}) {
-        add(Control::lblProgress, Else::kSection, name, QStringLiteral(" 99/99 (98%) "));
+        shown.append({entry.control,
+                      QLatin1String(entry.section) + QLatin1Char('.') + QLatin1String(entry.key),
+                      text});
     }
     return shown;
 }
