@@ -68,7 +68,8 @@ UninstallFront::Ending UninstallFront::run() {
     if (manifest->incomplete()) {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
-    if (const QString outside = Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder);
+    if (const QString outside =
+            Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
         !outside.isEmpty()) {
         return {Kind::refused, UninstallTexts::outside().arg(title, manifestFile, outside)};
     }

@@ -57,8 +57,8 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
     return true;
 }
 
-QString Uninstaller::firstOutside(const InstallManifest& manifest,
-                                  const QString& recordFolder) const {
+QString Uninstaller::firstOutside(const InstallManifest& manifest, const QString& recordFolder,
+                                  const QString& keptFolder) const {
     const QString driveC = QStringLiteral("C:\\");
     const QStringList& roots = manifest.installFolders();
     for (const QString& root : roots) {
@@ -71,6 +71,7 @@ QString Uninstaller::firstOutside(const InstallManifest& manifest,
         for (auto it = files->cbegin(); it != files->cend(); ++it) {
             const QString& path = it.key();
             if (!isBelow(path, recordFolder) &&
+                (keptFolder.isEmpty() || !isBelow(path, keptFolder)) &&
                 std::none_of(roots.cbegin(), roots.cend(),
                              [&](const QString& root) { return isBelow(path, root); })) {
                 return path;

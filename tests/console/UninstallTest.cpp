@@ -323,7 +323,7 @@ TEST_F(Uninstall, AManifestNamingAnythingOutsideTheInstallIsRefusedWhole) {
     const fs::path victim = world() / "victim" / "bashrc";
     fs::create_directories(victim.parent_path());
     std::ofstream(victim) << "export PS1=victim\n";
-    const fs::path manifest = recordFolder() / "qvsetup-manifest.txt";
+    const fs::path manifest = kept() / "qvsetup-manifest.txt";
     std::stringstream original;
     original << std::ifstream(manifest).rdbuf();
     struct Row {
