@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mdlSetup.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <cerrno>
 #include <charconv>
@@ -31,30 +32,65 @@ using namespace ProfileKeys;
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Texts of the installer's own, shown where the setup description has none.
-const QString kVersionNotNumber =
-    QStringLiteral("%1「%2」が数値ではないため、バージョンを比べられません。");
-const QString kInstalledVersionName = QStringLiteral("インストール済みのバージョン");
-const QString kNewVersionName = QStringLiteral("このセットアップのバージョン");
-const QString kLimitVersionName = QStringLiteral("パッチを適用できる最も古いバージョン");
-const QString kUnconverted = QStringLiteral("次の音楽ファイルは変換できませんでした。");
-const QString kHelpMissing = QStringLiteral("説明書 %1 が見つかりません。");
-const QString kHelpNotOpened = QStringLiteral("説明書 %1 を開けませんでした。");
-const QString kUrlMissing = QStringLiteral("パッチのページのアドレスがありません。");
-const QString kUrlNotOpened = QStringLiteral("パッチのページ %1 を開けませんでした。");
-const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりません。");
-const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
-const QString kSetupDescriptionMissing =
-    QStringLiteral("セットアップ情報ファイルが見つかりません。\r\n場所: ");
-const QString kGameFolderMissing = QStringLiteral(
-    "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
-    "場所: ");
-const QString kBadValue = QStringLiteral(
-    "セットアップ情報ファイルの [information] の %1 の値「%2」は使えません。\r\n%3\r\n場所: %4");
-const QString kAnotherInstaller = QStringLiteral(
-    "別のインストーラが、このゲームのインストールを実行しています。\r\n"
-    "そのインストーラが終わってから、もう一度実行してください。");
-const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
-const QString kReason = QStringLiteral("理由: ");
+QString versionNotNumberText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "%1「%2」が数値ではないため、バージョンを比べられません。");
+}
+QString installedVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "インストール済みのバージョン");
+}
+QString newVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "このセットアップのバージョン");
+}
+QString limitVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "パッチを適用できる最も古いバージョン");
+}
+QString unconvertedText() {
+    return QCoreApplication::translate("mdlSetup", "次の音楽ファイルは変換できませんでした。");
+}
+QString helpMissingText() {
+    return QCoreApplication::translate("mdlSetup", "説明書 %1 が見つかりません。");
+}
+QString helpNotOpenedText() {
+    return QCoreApplication::translate("mdlSetup", "説明書 %1 を開けませんでした。");
+}
+QString urlMissingText() {
+    return QCoreApplication::translate("mdlSetup", "パッチのページのアドレスがありません。");
+}
+QString urlNotOpenedText() {
+    return QCoreApplication::translate("mdlSetup", "パッチのページ %1 を開けませんでした。");
+}
+QString gameMissingText() {
+    return QCoreApplication::translate("mdlSetup", "ゲーム %1 が見つかりません。");
+}
+QString gameNotStartedText() {
+    return QCoreApplication::translate("mdlSetup", "ゲーム %1 を開始できませんでした。");
+}
+QString setupDescriptionMissingText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "セットアップ情報ファイルが見つかりません。\r\n場所: ");
+}
+QString gameFolderMissingText() {
+    return QCoreApplication::translate(
+        "mdlSetup",
+        "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
+        "場所: ");
+}
+QString badValueText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "セットアップ情報ファイルの [information] の %1 "
+                                       "の値「%2」は使えません。\r\n%3\r\n場所: %4");
+}
+QString anotherInstallerText() {
+    return QCoreApplication::translate(
+        "mdlSetup",
+        "別のインストーラが、このゲームのインストールを実行しています。\r\n"
+        "そのインストーラが終わってから、もう一度実行してください。");
+}
+QString unexpectedText() {
+    return QCoreApplication::translate("mdlSetup", "予期しないエラーが発生しました。");
+}
+QString reasonText() { return QCoreApplication::translate("mdlSetup", "理由: "); }
 
 // A version text as a number: decimal digits with at most one point and an
 // optional sign, converted independently of the user's locale ("1.10" is
@@ -98,7 +134,7 @@ void mdlSetup::guarded(const std::function<void()>& body) {
     } catch (const std::exception& error) {
         // Anything else (memory exhausted, a broken conversion table of the
         // C library) ends the run the same way rather than abort it.
-        fail(kUnexpected + kCrLf + kReason + QString::fromLocal8Bit(error.what()));
+        fail(unexpectedText() + kCrLf + reasonText() + QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -156,7 +192,7 @@ void mdlSetup::startUp() {
     // nor a single text to show: it says what is missing instead of
     // showing an empty window.
     if (!m_fso->FileExists(m_setupIni->File())) {
-        fail(kSetupDescriptionMissing + m_setupIni->File());
+        fail(setupDescriptionMissingText() + m_setupIni->File());
     }
 
     readSetupDescription();
@@ -165,7 +201,7 @@ void mdlSetup::startUp() {
     // one (an empty file, one in another encoding, or junk) the record
     // folder and the install folder would both become "\".
     if (m_setup->Folder == QStringLiteral("\\")) {
-        fail(kGameFolderMissing + m_setupIni->File());
+        fail(gameFolderMissingText() + m_setupIni->File());
     }
 
     checkDescriptionPaths();
@@ -192,7 +228,7 @@ void mdlSetup::Main() {
         // A second installer of the same game would write into the same
         // folders and record at the same time.
         if (!m_fso->LockFolder(recordFolder)) {
-            fail(kAnotherInstaller);
+            fail(anotherInstallerText());
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
@@ -252,7 +288,7 @@ void mdlSetup::Uninstall() {
             fail(ending.text);
         }
         if (ending.kind == Kind::locked) {
-            fail(kAnotherInstaller);
+            fail(anotherInstallerText());
         }
         if (ending.kind == Kind::declined) {
             m_window->endProgram(kExitCancelled);
@@ -291,7 +327,7 @@ void mdlSetup::checkDescriptionPaths() {
     for (const DescriptionPaths::Rule& rule : DescriptionPaths::kRules) {
         const QString value = ini.Gets(Information::kSection, rule.key);
         if (const QString problem = rule.problemOf(value); !problem.isEmpty()) {
-            fail(kBadValue.arg(QLatin1String(rule.key), value, problem, ini.File()));
+            fail(badValueText().arg(QLatin1String(rule.key), value, problem, ini.File()));
         }
     }
 }
@@ -311,16 +347,16 @@ void mdlSetup::decideVersions() {
     // A version that is no number cannot be compared: the run is refused,
     // naming the value, rather than let through unchecked.
     const auto notNumber = [&](const QString& name, const QString& value) {
-        refuse(kVersionNotNumber.arg(name, value));
+        refuse(versionNotNumberText().arg(name, value));
     };
 
     const std::optional<double> installed = versionNumber(s.OldVer);
     if (!installed) {
-        return notNumber(kInstalledVersionName, s.OldVer);
+        return notNumber(installedVersionNameText(), s.OldVer);
     }
     const std::optional<double> offered = versionNumber(s.Version);
     if (!offered) {
-        return notNumber(kNewVersionName, s.Version);
+        return notNumber(newVersionNameText(), s.Version);
     }
     if (*installed > *offered) {
         return refuse(m_setupIni->Gets(Error::kSection, Error::kVerOld));
@@ -330,7 +366,7 @@ void mdlSetup::decideVersions() {
     }
     const std::optional<double> limit = versionNumber(s.LimitVer);
     if (!limit) {
-        return notNumber(kLimitVersionName, s.LimitVer);
+        return notNumber(limitVersionNameText(), s.LimitVer);
     }
     if (*installed < *limit) {
         return refuse(m_setupIni->Gets(Error::kSection, Error::kVerLimit));
@@ -534,7 +570,7 @@ void mdlSetup::reportUnconverted() {
         return;
     }
     // Paths are shown as they stand: a "\n" in a folder name is no line break.
-    m_window->messageBox(kUnconverted + kCrLf + m_unconverted.join(kCrLf));
+    m_window->messageBox(unconvertedText() + kCrLf + m_unconverted.join(kCrLf));
     m_unconverted.clear();
 }
 
@@ -620,7 +656,7 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
     // The library takes host paths in UTF-8 and never sees a drive letter.
-    const QByteArray hostPath = m_fso->hostPathOf(QStringLiteral("OggToWavQv"), strPath).toUtf8();
+    const QByteArray hostPath = m_fso->hostPathOf(HostOperation::OggToWavQv, strPath).toUtf8();
     if (m_musicStages == nullptr) {
         return m_converter->OggToWavQv(hostPath, stage);
     }
@@ -764,11 +800,11 @@ void mdlSetup::cmdGame_Click() {
         // A game that is not there is said so before anything is finished,
         // and the screen stays for another choice.
         if (!m_fso->FileExists(game)) {
-            m_window->messageBox(kGameMissing.arg(game));
+            m_window->messageBox(gameMissingText().arg(game));
             return;
         }
         FinishSetup();
-        if (startWithShell([&] { m_wsh->StartProgram(game); }, kGameNotStarted.arg(game))) {
+        if (startWithShell([&] { m_wsh->StartProgram(game); }, gameNotStartedText().arg(game))) {
             m_window->endProgram(kExitFinished);
         }
     });
@@ -778,20 +814,20 @@ void mdlSetup::cmdHelp_Click() {
     guarded([this] {
         const QString help = clsPath::AddPath(m_setup->HelpFile, m_setup->FullPath);
         if (!m_fso->FileExists(help)) {
-            m_window->messageBox(kHelpMissing.arg(help));
+            m_window->messageBox(helpMissingText().arg(help));
             return;
         }
-        startWithShell([&] { m_wsh->Run(help); }, kHelpNotOpened.arg(help));
+        startWithShell([&] { m_wsh->Run(help); }, helpNotOpenedText().arg(help));
     });
 }
 
 void mdlSetup::cmdPatch_Click() {
     guarded([this] {
         if (m_setup->UrlPatch.isEmpty()) {
-            m_window->messageBox(kUrlMissing);
+            m_window->messageBox(urlMissingText());
             return;
         }
         const QString url = m_setup->UrlPatch;
-        startWithShell([&] { m_wsh->Run(url); }, kUrlNotOpened.arg(url));
+        startWithShell([&] { m_wsh->Run(url); }, urlNotOpenedText().arg(url));
     });
 }
