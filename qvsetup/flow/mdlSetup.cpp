@@ -15,6 +15,7 @@
 #include "InstallNeed.h"
 #include "MediumCheck.h"
 #include "ProfileKeys.h"
+#include "ScreenTexts.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
 #include "WorkerPool.h"
@@ -307,12 +308,12 @@ void mdlSetup::readSetupDescription() {
     s.LmtFile = ini.Gets(Information::kSection, Information::kLmt);
     s.HelpFile = ini.Gets(Information::kSection, Information::kHelp);
     s.CheckFile = ini.Gets(Information::kSection, Information::kCheck);
-    s.FreeSpaceText = ini.Gets(Else::kSection, Else::kFolder);
-    s.CopyText = ini.Gets(Else::kSection, Else::kCpCopy);
-    s.DcLoadText = ini.Gets(Else::kSection, Else::kDcLoad);
-    s.DcSave1Text = ini.Gets(Else::kSection, Else::kDcSave1);
-    s.DcSave2Text = ini.Gets(Else::kSection, Else::kDcSave2);
-    s.DcSamplText = ini.Gets(Else::kSection, Else::kDcSampl);
+    s.FreeSpaceText = ScreenTexts::valueOf(ini, ScreenTexts::kFreeSpace);
+    s.CopyText = ScreenTexts::valueOf(ini, ScreenTexts::kCopying);
+    s.DcLoadText = ScreenTexts::valueOf(ini, ScreenTexts::kLoading);
+    s.DcSave1Text = ScreenTexts::valueOf(ini, ScreenTexts::kSavingFull);
+    s.DcSave2Text = ScreenTexts::valueOf(ini, ScreenTexts::kSavingReduced);
+    s.DcSamplText = ScreenTexts::valueOf(ini, ScreenTexts::kReducing);
     s.ModeNew =
         ini.Gets(Information::kSection, Information::kMode) == QLatin1String(Information::kModeNew);
     s.OverWrite = !s.ModeNew;
@@ -338,7 +339,7 @@ void mdlSetup::decideVersions() {
         s.VersionText = QString();
         return;
     }
-    s.VersionText = s.OldVer + QStringLiteral("→") + s.Version + kCrLf + kCrLf;
+    s.VersionText = clsSetup::versionLine(s.OldVer, s.Version);
 
     const auto refuse = [&](const QString& text) {
         s.Alert2(s.VersionText + text);
@@ -408,16 +409,20 @@ void mdlSetup::showStep0() {
     SetupWindow& w = *m_window;
     const clsIni& ini = *m_setupIni;
 
-    w.setText(Control::txtMessage,
-              s.ModeNew ? ini.GetText(Text::kStart) : s.VersionText + ini.GetText(Text::kPatch));
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kStart));
-    w.setText(Control::cmdHelp, ini.Gets(Command::kSection, Command::kHelp));
-    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kNext));
-    w.setText(Control::cmdPatch, ini.Gets(Command::kSection, Command::kPatch));
-    w.setText(Control::cmdCancel, ini.Gets(Command::kSection, Command::kCancel));
+    if (s.ModeNew) {
+        ScreenTexts::show(w, ini, ScreenTexts::kStartText);
+    } else {
+        w.setText(ScreenTexts::kPatchText.control,
+                  s.VersionText + ScreenTexts::valueOf(ini, ScreenTexts::kPatchText));
+    }
+    for (const ScreenTexts::Shown& shown :
+         {ScreenTexts::kStartTitle, ScreenTexts::kHelp, ScreenTexts::kNext, ScreenTexts::kPatch,
+          ScreenTexts::kCancel}) {
+        ScreenTexts::show(w, ini, shown);
+    }
     w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picFolder));
-    w.setText(Control::chkDesktop, ini.Gets(Else::kSection, Else::kCkDesktop));
-    w.setText(Control::chkProgram, ini.Gets(Else::kSection, Else::kCkProgram));
+    ScreenTexts::show(w, ini, ScreenTexts::kDesktopBox);
+    ScreenTexts::show(w, ini, ScreenTexts::kProgramBox);
     w.move(Control::picFinish, w.left(Control::picFolder), w.top(Control::picFinish));
 
     // Patch mode over an installation that is already there: the next Next
@@ -437,8 +442,8 @@ void mdlSetup::showStep1() {
     w.setText(Control::txtFolder, s.FullPath);
     setFreeSpaceLabel(s.FullPath);
     w.setVisible(Control::picFolder, true);
-    w.setText(Control::lblTitle, m_setupIni->Gets(Title::kSection, Title::kFolder));
-    w.setText(Control::txtMessage, m_setupIni->GetText(Text::kFolder));
+    ScreenTexts::show(w, *m_setupIni, ScreenTexts::kFolderTitle);
+    ScreenTexts::show(w, *m_setupIni, ScreenTexts::kFolderText);
     w.setEnabled(Control::cmdNext, true);
     w.setFocus(Control::cmdNext);
 }
@@ -480,10 +485,10 @@ bool mdlSetup::showStep2() {
     // the same entries and what the install will take is known from them.
     const QString screenTitle = w.text(Control::lblTitle);
     const QString screenText = w.text(Control::txtMessage);
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
-    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
+    ScreenTexts::show(w, ini, ScreenTexts::kCopyTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kCopyText);
     w.setVisible(Control::picProgress, true);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
+    ScreenTexts::show(w, ini, ScreenTexts::kCounting);
     w.processEvents();
     const SourceTree tree = m_walks->ListFileEx(sourceTree);
 
@@ -519,7 +524,7 @@ bool mdlSetup::showStep2() {
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
     s.FileMax = TreeWalks::CountFileEx(tree);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
+    ScreenTexts::show(w, ini, ScreenTexts::kCopying);
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
     m_record->save();
     // A medium that shows every file read-only (an ISO of Joliet names only)
@@ -536,8 +541,8 @@ bool mdlSetup::showStep2() {
     keptUninstaller().keepUninstaller();
     m_record->save();
 
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kDecode));
-    w.setText(Control::txtMessage, ini.GetText(Text::kDecode));
+    ScreenTexts::show(w, ini, ScreenTexts::kDecodeTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kDecodeText);
     convertMusic(
         clsPath::AddPath(ini.Gets(Information::kSection, Information::kMusic), s.FullPath));
     m_record->save();
@@ -581,9 +586,9 @@ void mdlSetup::showFinishScreen() {
 
     w.setVisible(Control::picFinish, true);
     w.setVisible(Control::picProgress, false);
-    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kFinish));
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kFinish));
-    w.setText(Control::txtMessage, ini.GetText(Text::kFinish));
+    ScreenTexts::show(w, ini, ScreenTexts::kFinish);
+    ScreenTexts::show(w, ini, ScreenTexts::kFinishTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kFinishText);
 
     if (m_fso->FileExists(clsPath::AddPath(s.ShortcutFile, m_path->Desktop()))) {
         w.setTicked(Control::chkDesktop, true);
