@@ -466,6 +466,13 @@ exists, else ~/.local/share/qvsetup.
     </message>
 </context>
 <context>
+    <name>QtFolderPicker</name>
+    <message>
+        <source>フォルダを選択してください</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
     <name>Shortcut</name>
     <message>
         <source>リンク先 %1 のドライブがありません</source>
