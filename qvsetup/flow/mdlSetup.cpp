@@ -390,7 +390,7 @@ void mdlSetup::decideVersions() {
 }
 
 void mdlSetup::setFreeSpaceLabel(const QString& strPath) {
-    m_window->setText(Control::lblFolder, m_setup->FreeSpaceText + m_fso->GetFreeSpaceEx(strPath));
+    m_window->setText(Control::lblFolder, m_setup->FreeSpaceLabel(strPath));
 }
 
 void mdlSetup::ShowStep(int16_t step) {
