@@ -18,13 +18,19 @@ packages=(
   sox
   clang libclang-rt-dev
   scdoc dpkg-dev file lintian
+  patchelf
 )
 
 # The benchmarks also run the tools a user would script instead of the
-# installer; they are needed only for `install-deps.sh --bench`.
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(vorbis-tools ffmpeg hyperfine valgrind)
-fi
+# installer; they are needed only for `install-deps.sh --bench`. The proofs on
+# clean systems (try-package.sh, try-anywhere.sh) make them with debootstrap:
+# `install-deps.sh --chroot`.
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(vorbis-tools ffmpeg hyperfine valgrind) ;;
+    --chroot) packages+=(debootstrap) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
