@@ -71,11 +71,14 @@ int ConsoleWizard::run() {
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
 
     try {
+        // Both end the program: Uninstall never returns, walk only through
+        // ProgramEnded.
         if (m_options.uninstall) {
             m_module->Uninstall();
+        } else {
+            m_module->Main();
+            walk();
         }
-        m_module->Main();
-        walk();
     } catch (const ProgramEnded& ended) {
         m_output->endLine();
         if (m_options.uninstall) {
@@ -123,10 +126,10 @@ void ConsoleWizard::unattendedScreen() {
         return;
     }
     const int16_t before = s.Step;
-    if (before == 2 && !m_options.dir.isEmpty()) {
+    if (before == clsSetup::kStepInstall && !m_options.dir.isEmpty()) {
         w.setText(Control::txtFolder, windowsFolder(m_options.dir));
     }
-    if (w.isVisible(Control::picFolder) || before == 2) {
+    if (w.isVisible(Control::picFolder) || before == clsSetup::kStepInstall) {
         m_output->line(w.text(Control::lblFolder));
         m_output->line(QStringLiteral("> ") + w.text(Control::txtFolder));
     }
@@ -148,7 +151,7 @@ void ConsoleWizard::textScreen() {
     // A patch that found its installation skips the folder screen; a folder
     // given on the command line still decides, as in the unattended run.
     if (!m_dirOffered && !m_options.dir.isEmpty() && !w.isVisible(Control::picFolder) &&
-        m_module->setup().Step == 2) {
+        m_module->setup().Step == clsSetup::kStepInstall) {
         w.setText(Control::txtFolder, windowsFolder(m_options.dir));
         m_dirOffered = true;
     }

@@ -4,14 +4,18 @@
 #include <QByteArray>
 #include <cstdint>
 
+#include "qvogg.h"
+
 // The staged conversion of the music pass: one call per stage on the
-// conversion library's resident image (0 decode, 1 write WAV, 2 halve the
-// rate, 3 mix to mono, 4 reduce to 8 bits, 5 release).
+// conversion library's resident image, the stages and results being those
+// of the library's OggToWavQv (qvogg.h: QVOGG_STAGE_LOAD to
+// QVOGG_STAGE_RELEASE).
 class MusicConverter {
 public:
     virtual ~MusicConverter() = default;
 
     // hostPath is a host path in UTF-8 (no drive letter). The result is the
-    // image size (46 or more), or -2 to -6 when stage 0 could not decode.
+    // image size (QVOGG_HEADER_SIZE or more), or one of QVOGG_E_OPEN to
+    // QVOGG_E_DECODE (negative) when QVOGG_STAGE_LOAD could not decode.
     virtual int32_t OggToWavQv(const QByteArray& hostPath, int32_t stage) = 0;
 };

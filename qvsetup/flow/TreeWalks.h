@@ -11,7 +11,7 @@
 
 class clsFso;
 struct FileStamp;
-class WorkerPool;
+class CopyRun;
 
 // The tree walks of the install step over the file services: the count and
 // copy of the game tree, and the count and pass of the music folder. What
@@ -66,7 +66,7 @@ public:
         CopyHold& operator=(const CopyHold&) = delete;
 
     private:
-        WorkerPool* m_pool;
+        CopyRun* m_run;
         int m_exceptions;
     };
 
@@ -80,7 +80,8 @@ public:
     // The files of the listed tree.
     static int32_t CountFileEx(const SourceTree& tree) { return tree.files; }
     // Copies the listed tree into the destination, creating its missing
-    // folders, each folder's files first, then each subfolder in turn.
+    // folders, each folder's files first, then each subfolder in turn: a
+    // CopyPlan of the tree, walked by a CopyRun.
     // Nothing happens when there is no tree, or the destination is the
     // listed folder (written alike, or the same folder of the host). True.
     //
@@ -92,11 +93,11 @@ public:
     // handed on. When a copy fails, no further file starts, the ones being
     // copied are finished, and the HostError of that file is raised at its
     // turn.
-    bool CopyFileEx(const SourceTree& tree, const QString& strPathDest, bool blnOverWrite) const;
+    bool CopyFileEx(const SourceTree& tree, const QString& strPathDest, bool blnOverWrite);
 
     // The same, each listing the tree afresh.
     int32_t CountFileEx(const QString& strFolder) const;
-    bool CopyFileEx(const QString& strPathSrc, const QString& strPathDest, bool blnOverWrite) const;
+    bool CopyFileEx(const QString& strPathSrc, const QString& strPathDest, bool blnOverWrite);
     // The music sources directly in the folder that lack their full copy, or
     // both their reduced copy and its MIDI stand-in.
     int32_t CountOggFileEx(const QString& strFolder) const;
@@ -107,7 +108,6 @@ public:
 private:
     const clsFso& m_fso;
     Events& m_events;
-    mutable std::atomic<WorkerPool*> m_copying{nullptr};
-    // Tells the events of every file the running copy has done ahead.
-    mutable std::function<void()> m_reportFinished;
+    // The copy that CopyFileEx is running, while it runs.
+    std::atomic<CopyRun*> m_copying{nullptr};
 };

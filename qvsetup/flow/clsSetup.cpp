@@ -116,5 +116,5 @@ void clsSetup::Alert2(const QString& strText) {
     w.setTicked(Control::chkProgram,
                 m_fso.FileExists(clsPath::AddPath(ShortcutFile, m_path.StartMenuPrograms())));
 
-    Step = 3;
+    Step = kStepFinish;
 }

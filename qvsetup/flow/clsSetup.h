@@ -23,6 +23,15 @@ public:
 
     void setWindow(SetupWindow& window) { m_window = &window; }
 
+    // The values of Step: what the next Next does (mdlSetup::ShowStep(Step)),
+    // and so which screen shows. Each ShowStep advances Step by one.
+    static constexpr int16_t kStepWelcome = 0;  // none yet: Main lays out the welcome screen
+    static constexpr int16_t kStepFolder = 1;   // the welcome screen: Next shows the folder screen
+    static constexpr int16_t kStepInstall = 2;  // the folder screen, or the welcome screen of a
+                                                // patch that found its installation (the folder
+                                                // screen skipped): Next runs the install
+    static constexpr int16_t kStepFinish = 3;   // the finish or refusal screen: Next finishes
+
     QString Folder;          // information.folder with "\" appended
     QString FullPath;        // the install folder
     QString HelpFile;        // information.help
@@ -36,7 +45,7 @@ public:
     QString LimitVer;        // information.limitver
     QString UrlPatch;        // information.url
     bool Success = false;    // false once a version refusal has happened
-    int16_t Step = 0;        // the wizard's step counter
+    int16_t Step = 0;        // the wizard's step counter: one of the kStep values below
     int32_t FileMax = 0;     // files in the source tree
     int32_t MusicMax = 0;    // music sources that need work
     bool OverWrite = false;  // copies replace existing files (patch mode)
@@ -66,7 +75,7 @@ public:
     void Alert(const QString& strText) const;
 
     // Turns the window into the refusal screen showing the text (backslash-n
-    // as line breaks) and sets Step to 3.
+    // as line breaks) and sets Step to kStepFinish.
     void Alert2(const QString& strText);
 
 private:

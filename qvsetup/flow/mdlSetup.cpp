@@ -10,11 +10,8 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
-#include "InstallLock.h"
 #include "ProfileKeys.h"
-#include "UninstallTexts.h"
-#include "Uninstaller.h"
-#include "WindowsPath.h"
+#include "UninstallFront.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
 #include "clsFso.h"
@@ -54,13 +51,6 @@ const QString kAnotherInstaller = QStringLiteral(
     "そのインストーラが終わってから、もう一度実行してください。");
 const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
 const QString kReason = QStringLiteral("理由: ");
-
-// The installer and its setup description, kept in the record folder.
-const QString kProgramFile = QStringLiteral("qvsetup");
-
-// Longest time between two writes of the manifest while the tree is copied:
-// what a killed copy leaves unlisted.
-constexpr qint64 kManifestPauseMs = 1000;
 
 // A version text as a number: decimal digits with at most one point and an
 // optional sign, converted independently of the user's locale ("1.10" is
@@ -173,7 +163,7 @@ void mdlSetup::Main() {
         clsSetup& s = *m_setup;
 
         s.Success = true;
-        s.Step = 0;
+        s.Step = clsSetup::kStepWelcome;
 
         const QString recordFolder = clsPath::AddPath(s.Folder, m_path->MyDocuments());
         if (!m_fso->FolderExists(recordFolder)) {
@@ -187,7 +177,7 @@ void mdlSetup::Main() {
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
         m_recordFolder = recordFolder;
-        openManifest();
+        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_recordFolder, m_recordIni->File());
 
         s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
         if (s.FullPath.isEmpty()) {
@@ -208,139 +198,48 @@ void mdlSetup::Main() {
     });
 }
 
-void mdlSetup::openManifest() {
-    m_manifest = std::make_unique<InstallManifest>();
-    m_manifestChanged = false;
-    const QString file =
-        clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder);
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = m_fso->ReadWholeFile(file);
-    } catch (const HostError&) {
-        // Not readable: what it lists is not known, as if it were not there.
-        m_manifest->setIncomplete(true);
-        return;
-    }
-    if (bytes) {
-        if (std::optional<InstallManifest> read = InstallManifest::parse(*bytes)) {
-            *m_manifest = std::move(*read);
-        } else {
-            m_manifest->setIncomplete(true);
-        }
-    } else if (m_fso->FileExists(m_recordIni->File())) {
-        // An installation made before manifests were kept: this run's own
-        // files are listed, the earlier ones are not known.
-        m_manifest->setIncomplete(true);
+void mdlSetup::saveManifest() {
+    if (m_record) {
+        m_record->save();
     }
 }
 
-void mdlSetup::saveManifest(bool force) {
-    if (!m_manifest || !m_manifestChanged) {
-        return;
-    }
-    if (!force && m_manifestSaved.isValid() && m_manifestSaved.elapsed() < kManifestPauseMs) {
-        return;
-    }
-    m_fso->WriteWholeFile(
-        clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder),
-        m_manifest->text());
-    m_manifestChanged = false;
-    m_manifestSaved.start();
-}
-
-void mdlSetup::noteWritten(const QString& strPath) {
-    if (const std::optional<FileStamp> stamp = m_fso->GetFileStamp(strPath)) {
-        m_manifest->addFile(strPath, {stamp->size, stamp->modified});
-        m_manifestChanged = true;
-    }
-}
-
-void mdlSetup::FileWritten(const QString& strPath) {
-    noteWritten(strPath);
-    saveManifest(false);
-}
+void mdlSetup::FileWritten(const QString& strPath) { m_record->FileWritten(strPath); }
 
 void mdlSetup::FileCopied(const QString& strPath, const FileStamp& stamp) {
-    // The copy knows what it left: the file need not be looked up again.
-    m_manifest->addFile(strPath, {stamp.size, stamp.modified});
-    m_manifestChanged = true;
-    saveManifest(false);
+    m_record->FileCopied(strPath, stamp);
 }
 
-void mdlSetup::FolderCreated(const QString& strPath) {
-    m_manifest->addFolder(strPath);
-    m_manifestChanged = true;
-}
+void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(strPath); }
 
-void mdlSetup::keepUninstaller() {
-    for (const QString& name : {kProgramFile, QString::fromLatin1(kSetupDescriptionFile)}) {
-        const QString source = clsPath::AddPath(name, m_installerFolder);
-        const QString kept = clsPath::AddPath(name, m_recordFolder);
-        // Run from the record folder, the installer is its own copy.
-        if (!m_fso->FileExists(source) ||
-            (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
-            continue;
-        }
-        if (m_fso->CopyFile(source, kept, true)) {
-            noteWritten(kept);
-        }
-    }
+KeptUninstaller mdlSetup::keptUninstaller() {
+    return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_installerFolder, m_recordFolder);
 }
 
 void mdlSetup::Uninstall() {
     guarded([this] {
         startUp();
-        const clsSetup& s = *m_setup;
-        QString title = m_setupIni->Gets(Information::kSection, Information::kTitle);
-        if (title.isEmpty()) {
-            title = WindowsPath::withoutTrailingSeparator(s.Folder);
-        }
-        m_window->setCaption(title + QStringLiteral(" ver.") +
-                             m_setupIni->Gets(Information::kSection, Information::kVersion));
-
         // Nothing is made here: the record folder is looked at as it is.
-        m_recordFolder = clsPath::AddPath(s.Folder, m_path->MyDocuments());
+        m_recordFolder = clsPath::AddPath(m_setup->Folder, m_path->MyDocuments());
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
-        const QString manifestFile =
-            clsPath::AddPath(QString::fromLatin1(InstallManifest::kFileName), m_recordFolder);
-        const std::optional<QByteArray> bytes =
-            m_fso->FolderExists(m_recordFolder) ? m_fso->ReadWholeFile(manifestFile) : std::nullopt;
-        if (!bytes) {
-            // A removal that was killed after its last file leaves the
-            // record folder, empty: it goes now.
-            if (m_fso->FolderExists(m_recordFolder)) {
-                m_fso->DeleteEmptyFolder(m_recordFolder);
-            }
-            fail(UninstallTexts::kNoManifest.arg(title, manifestFile));
+        UninstallFront front(*m_setup, *m_setupIni, *m_path, *m_fso, *m_wsh, *m_window,
+                             m_recordFolder, m_recordIni->File());
+        const UninstallFront::Ending ending = front.run();
+        using Kind = UninstallFront::Ending::Kind;
+        if (ending.kind == Kind::refused) {
+            fail(ending.text);
         }
-        int badLine = 0;
-        const std::optional<InstallManifest> manifest = InstallManifest::parse(*bytes, &badLine);
-        if (!manifest) {
-            fail(UninstallTexts::kUnreadable.arg(title, manifestFile).arg(badLine));
-        }
-        if (manifest->incomplete()) {
-            fail(UninstallTexts::kIncomplete.arg(title, manifestFile));
-        }
-
-        // No installer of the same game may write while the removal runs.
-        if (!m_fso->LockFolder(m_recordFolder)) {
+        if (ending.kind == Kind::locked) {
             fail(kAnotherInstaller);
         }
-        if (!m_window->askYesNo(
-                UninstallTexts::kQuestion.arg(title, manifest->installFolders().join(kCrLf)))) {
+        if (ending.kind == Kind::declined) {
             m_window->endProgram(kExitCancelled);
         }
-        const Uninstaller::Places places{
-            m_recordFolder,
-            m_recordIni->File(),
-            clsPath::AddPath(QString::fromLatin1(InstallLock::kFileName), m_recordFolder),
-            manifestFile,
-            {m_path->Desktop(), m_path->StartMenuPrograms()}};
-        const Uninstaller::Result result = Uninstaller(*m_fso, *m_wsh).remove(*manifest, places);
-        m_window->messageBox(Uninstaller::summary(title, result));
+        m_window->messageBox(ending.text);
         m_window->endProgram(kExitFinished);
     });
+    std::abort();  // every way through the removal ends the program
 }
 
 void mdlSetup::readSetupDescription() {
@@ -428,13 +327,13 @@ void mdlSetup::ShowStep(int16_t step) {
     m_window->setVisible(Control::picFolder, false);
 
     switch (step) {
-        case 0:
+        case clsSetup::kStepWelcome:
             showStep0();
             break;
-        case 1:
+        case clsSetup::kStepFolder:
             showStep1();
             break;
-        case 2:
+        case clsSetup::kStepInstall:
             if (!showStep2()) {
                 return;
             }
@@ -442,8 +341,8 @@ void mdlSetup::ShowStep(int16_t step) {
         default:
             return;
     }
-    // Read afresh: step 0 may already have advanced it to skip the folder
-    // screen.
+    // Read afresh: the welcome screen may already have advanced it past the
+    // folder screen.
     m_setup->Step = static_cast<int16_t>(m_setup->Step + 1);
 }
 
@@ -459,14 +358,14 @@ void mdlSetup::showStep0() {
     w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kNext));
     w.setText(Control::cmdPatch, ini.Gets(Command::kSection, Command::kPatch));
     w.setText(Control::cmdCancel, ini.Gets(Command::kSection, Command::kCancel));
-    w.move(Control::picProgress, w.left(Control::picProgress), w.top(Control::picFolder));
-    w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picProgress));
+    w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picFolder));
     w.setText(Control::chkDesktop, ini.Gets(Else::kSection, Else::kCkDesktop));
     w.setText(Control::chkProgram, ini.Gets(Else::kSection, Else::kCkProgram));
     w.move(Control::picFinish, w.left(Control::picFolder), w.top(Control::picFinish));
 
     // Patch mode over an installation that is already there: the next Next
-    // runs the install step at once with the remembered folder.
+    // runs the install step at once with the remembered folder (with
+    // ShowStep's own advance, kStepInstall instead of kStepFolder).
     if (!s.ModeNew && m_fso->FileExists(clsPath::AddPath(s.CheckFile, s.FullPath))) {
         w.setText(Control::txtFolder, s.FullPath);
         setFreeSpaceLabel(s.FullPath);
@@ -530,11 +429,10 @@ bool mdlSetup::showStep2() {
         fso.CreateFolder(s.FullPath);
     }
     for (const QString& folder : created) {
-        m_manifest->addFolder(folder);
+        m_record->FolderCreated(folder);
     }
-    m_manifest->addInstallFolder(s.FullPath);
-    m_manifestChanged = true;
-    saveManifest();
+    m_record->addInstallFolder(s.FullPath);
+    m_record->save();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
     w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
@@ -549,21 +447,21 @@ bool mdlSetup::showStep2() {
     s.FileMax = TreeWalks::CountFileEx(tree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
-    saveManifest();
+    m_record->save();
 
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
     const QString helpTarget = clsPath::AddPath(s.HelpFile, s.FullPath);
     if (fso.FileExists(helpSource) && fso.CopyFile(helpSource, helpTarget, s.OverWrite)) {
-        noteWritten(helpTarget);
+        m_record->noteWritten(helpTarget);
     }
-    keepUninstaller();
-    saveManifest();
+    keptUninstaller().keepUninstaller();
+    m_record->save();
 
     w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kDecode));
     w.setText(Control::txtMessage, ini.GetText(Text::kDecode));
     convertMusic(
         clsPath::AddPath(ini.Gets(Information::kSection, Information::kMusic), s.FullPath));
-    saveManifest();
+    m_record->save();
     reportUnconverted();
 
     showFinishScreen();
@@ -634,33 +532,33 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
     s.ProgressMusic();
     // A source that cannot be decoded gets no copy at all: its remaining
     // stages would only act on an empty image.
-    if (oggToWavQv(strSource, 0) < 0) {
+    if (oggToWavQv(strSource, QVOGG_STAGE_LOAD) < 0) {
         m_unconverted << strSource;
-        oggToWavQv(strSource, 5);
+        oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
         return;
     }
     bool written = true;
     if (!strFull.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave1Text);
         w.processEvents();
-        oggToWavQv(strFull, 1);
+        oggToWavQv(strFull, QVOGG_STAGE_SAVE);
         written = m_fso->FileExists(strFull) && written;
     }
     if (!strReduced.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSamplText);
         w.processEvents();
-        oggToWavQv(strReduced, 2);
-        oggToWavQv(strReduced, 3);
-        oggToWavQv(strReduced, 4);
+        oggToWavQv(strReduced, QVOGG_STAGE_HALVE_RATE);
+        oggToWavQv(strReduced, QVOGG_STAGE_MIX_TO_MONO);
+        oggToWavQv(strReduced, QVOGG_STAGE_TO_8BIT);
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave2Text);
         w.processEvents();
-        oggToWavQv(strReduced, 1);
+        oggToWavQv(strReduced, QVOGG_STAGE_SAVE);
         written = m_fso->FileExists(strReduced) && written;
     }
-    oggToWavQv(strSource, 5);
+    oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
     for (const QString& copy : {strFull, strReduced}) {
         if (!copy.isEmpty() && m_fso->FileExists(copy)) {
-            noteWritten(copy);
+            m_record->noteWritten(copy);
         }
     }
     // The library writes each copy whole or not at all; a copy that is not
@@ -686,7 +584,7 @@ int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
 
 void mdlSetup::cmdNext_Click() {
     guarded([this] {
-        if (m_setup->Step == 3) {
+        if (m_setup->Step == clsSetup::kStepFinish) {
             FinishSetup();
             m_window->endProgram(kExitFinished);
         } else {
@@ -744,7 +642,7 @@ void mdlSetup::cmdFolder_Click() {
 void mdlSetup::FinishSetup() {
     const clsSetup& s = *m_setup;
     const clsFso& fso = *m_fso;
-    constexpr int16_t kReadOnly = 1;
+    constexpr int16_t kReadOnly = HostFiles::kReadOnly;
 
     const QString checkFile = clsPath::AddPath(s.CheckFile, s.FullPath);
     const int16_t checkAttributes = fso.GetFileAttributes(checkFile);
@@ -763,8 +661,7 @@ void mdlSetup::FinishSetup() {
         const bool exists = fso.FileExists(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
-            m_manifest->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
-            m_manifestChanged = true;
+            m_record->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
         } else if (!m_window->isTicked(box)) {
             if (exists) {
                 fso.DeleteFile(shortcut, true);
@@ -772,46 +669,17 @@ void mdlSetup::FinishSetup() {
             // What the Linux desktop showed for it goes with it, also when
             // the shortcut file was already gone.
             m_wsh->RemoveShortcutExports(shortcut);
-            if (m_manifest->shortcuts().contains(shortcut)) {
-                m_manifest->removeShortcut(shortcut);
-                m_manifestChanged = true;
-            }
+            m_record->removeShortcut(shortcut);
         }
     };
     applyShortcut(Control::chkDesktop, m_path->Desktop());
     applyShortcut(Control::chkProgram, m_path->StartMenuPrograms());
-    applyUninstallEntry(target);
-    saveManifest();
+    keptUninstaller().applyUninstallEntry(s.ShortcutFile, m_path->StartMenuPrograms(),
+                                          m_window->isTicked(Control::chkProgram), target);
+    m_record->save();
 
     if (s.Success) {
         m_recordIni->Puts(Setup::kSection, Setup::kVersion, s.Version);
-    }
-}
-
-void mdlSetup::applyUninstallEntry(const QString& strIcon) {
-    const QString& shortcut = m_setup->ShortcutFile;
-    if (shortcut.isEmpty()) {
-        return;
-    }
-    // Beside the game's menu entry, under the shortcut's name without its
-    // extension; no shortcut file is written for it.
-    const qsizetype dot = shortcut.lastIndexOf(QLatin1Char('.'));
-    const QString name =
-        dot > shortcut.lastIndexOf(QLatin1Char('\\')) ? shortcut.left(dot) : shortcut;
-    const QString entry =
-        clsPath::AddPath(UninstallTexts::kMenuEntry.arg(name) + QStringLiteral(".desktop"),
-                         m_path->StartMenuPrograms());
-    const QString program = clsPath::AddPath(kProgramFile, m_recordFolder);
-    if (m_window->isTicked(Control::chkProgram) && m_fso->FileExists(program)) {
-        m_wsh->ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
-        m_manifest->addShortcut(entry, m_wsh->ShortcutExports(entry));
-        m_manifestChanged = true;
-    } else {
-        m_wsh->RemoveShortcutExports(entry);
-        if (m_manifest->shortcuts().contains(entry)) {
-            m_manifest->removeShortcut(entry);
-            m_manifestChanged = true;
-        }
     }
 }
 

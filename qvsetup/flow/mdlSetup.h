@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "InstallManifest.h"
+#include "KeptUninstaller.h"
+#include "ManifestRecorder.h"
 #include "MusicConverter.h"
 #include "SetupWindow.h"
 #include "TreeWalks.h"
@@ -54,14 +54,14 @@ public:
     void Main();
 
     // The removal of the game instead of its install: after start-up's
-    // services and setup description, asks whether to remove the game, then
-    // removes what its install manifest lists (Uninstaller), says what was
-    // removed and kept, and ends the program: kExitFinished removed,
-    // kExitCancelled declined, kExitError when there is no manifest or a
-    // removal failed. The window is never shown; only its message boxes.
-    void Uninstall();
+    // services and setup description, UninstallFront asks and removes, and
+    // the program ends: kExitFinished removed, kExitCancelled declined,
+    // kExitError when there is no manifest or a removal failed. It never
+    // returns (endProgram ends the program, or raises ProgramEnded in tests).
+    [[noreturn]] void Uninstall();
 
-    // Lays the window out for wizard step 0, 1 or 2 and advances Step.
+    // Lays the window out for the screen that Next leads to from step
+    // (clsSetup::kStepWelcome, kStepFolder or kStepInstall) and advances Step.
     void ShowStep(int16_t step);
 
     void cmdNext_Click() override;
@@ -97,22 +97,14 @@ private:
     // Creates the services and the window, checks the setup description and
     // fills the run state from it: the start of Main and of Uninstall.
     void startUp();
-    // Loads the install manifest of the record folder, or starts one.
-    void openManifest();
-    // Writes the manifest when it changed; at most once a kManifestPause
-    // while files are being copied (force writes it at once).
-    void saveManifest(bool force = true);
-    // Lists a file that the install has just written, with its stamp now.
-    void noteWritten(const QString& strPath);
+    // Tells the run's manifest of what the tree copy wrote.
     void FileWritten(const QString& strPath) override;
     void FileCopied(const QString& strPath, const FileStamp& stamp) override;
     void FolderCreated(const QString& strPath) override;
-    // Keeps the installer and its setup description in the record folder,
-    // for removing the game once the medium is gone.
-    void keepUninstaller();
-    // With the menu shortcut ticked, the menu's entry "<name> のアンインストール"
-    // that starts the kept installer with --uninstall; else its removal.
-    void applyUninstallEntry(const QString& strIcon);
+    // Writes the manifest when it changed and the run keeps one.
+    void saveManifest();
+    // The installer kept in the record folder, for removing the game.
+    KeptUninstaller keptUninstaller();
     // Fills the run state from the setup description.
     void readSetupDescription();
     // Ends the run, naming the key and its value, when a file or folder
@@ -152,9 +144,8 @@ private:
     std::unique_ptr<SetupWindow> m_window;
 
     QString m_recordFolder;
-    std::unique_ptr<InstallManifest> m_manifest;
-    bool m_manifestChanged = false;
-    QElapsedTimer m_manifestSaved;
+    // What the install writes; made once the record folder is known.
+    std::unique_ptr<ManifestRecorder> m_record;
 
     // Sources of the music pass that could not be converted, as Windows paths.
     QStringList m_unconverted;

@@ -20,7 +20,7 @@ void AppendFile::open(const QString& hostPath) {
     const int fd = ::open(QFile::encodeName(hostPath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        throwSystemError(QStringLiteral("OpenLog"), QString(), hostPath, errno);
+        throwSystemError(HostOperation::OpenLog, QString(), hostPath, errno);
     }
     if (m_fd >= 0) {
         ::close(m_fd);

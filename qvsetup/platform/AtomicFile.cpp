@@ -120,7 +120,7 @@ bool tmpFileUnsupported(int error) {
 
 }  // namespace
 
-QString AtomicFile::finalTarget(const QString& hostPath, const QString& operation,
+QString AtomicFile::finalTarget(const QString& hostPath, HostOperation operation,
                                 const QString& windowsPath) {
     QByteArray path = QFile::encodeName(hostPath);
     for (int links = 0; links <= kMostLinks; ++links) {
@@ -142,8 +142,8 @@ QString AtomicFile::finalTarget(const QString& hostPath, const QString& operatio
     throwSystemError(operation, windowsPath, hostPath, ELOOP);
 }
 
-AtomicFile::AtomicFile(QString hostPath, QString operation, QString windowsPath, Final final)
-    : m_operation(std::move(operation)), m_windowsPath(std::move(windowsPath)) {
+AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString windowsPath, Final final)
+    : m_operation(operation), m_windowsPath(std::move(windowsPath)) {
     if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
         throwHostError(m_operation, m_windowsPath, hostPath, refusal);
     }

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "HostOperation.h"
+
 // A file that appears under its final name only complete: the data goes to a
 // temporary file in the final file's folder, which commit() renames over it.
 //
@@ -35,7 +37,7 @@ public:
     // is looked at when the file is to get it, and the rules above apply.
     enum class Final { unknown, knownAbsent };
 
-    AtomicFile(QString hostPath, QString operation, QString windowsPath,
+    AtomicFile(QString hostPath, HostOperation operation, QString windowsPath,
                Final final = Final::unknown);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -55,7 +57,7 @@ public:
     // The host path that a write of hostPath replaces: hostPath with its
     // symbolic links followed, as far as they lead (the last one may name a
     // file still to be made). HostError when the links loop.
-    static QString finalTarget(const QString& hostPath, const QString& operation,
+    static QString finalTarget(const QString& hostPath, HostOperation operation,
                                const QString& windowsPath);
 
     // The permission bits of a new file: 0666 less the process's umask.
@@ -66,7 +68,7 @@ private:
     void lookAtFinal(const QString& hostPath);
 
     QString m_hostPath;  // the final file, links followed
-    QString m_operation;
+    HostOperation m_operation;
     QString m_windowsPath;
     QByteArray m_folder;         // the final file's folder, ending in '/'
     QByteArray m_tempPath;       // the temporary file's name once it has one

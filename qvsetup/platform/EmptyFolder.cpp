@@ -11,7 +11,7 @@
 #include "SystemError.h"
 
 bool EmptyFolder::remove(const QString& windowsPath) {
-    const QString operation = QStringLiteral("DeleteFolder");
+    const HostOperation operation = HostOperation::DeleteFolder;
     const QString host = HostFiles::hostPathOf(operation, windowsPath);
     const QByteArray encoded = QFile::encodeName(host);
     struct stat st;

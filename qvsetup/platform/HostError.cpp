@@ -1,66 +1,97 @@
 // SPDX-License-Identifier: MIT
 #include "HostError.h"
 
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-// What the user is told failed, by operation name. An operation that is not
-// listed is named as it stands.
-QString failureSentence(const QString& operation) {
-    struct Entry {
-        const char* operation;
-        const char* sentence;
-    };
-    static const Entry kEntries[] = {
-        {"CopyFile", "ファイルをコピーできませんでした。"},
-        {"DeleteFile", "ファイルを削除できませんでした。"},
-        {"CreateFolder", "フォルダを作成できませんでした。"},
-        {"SetFileAttributes", "ファイルの属性を変更できませんでした。"},
-        {"GetFolder", "フォルダの内容を読み取れませんでした。"},
-        {"ReadTree", "このゲームのフォルダはインストールできません。"},
-        {"GetFreeSpace", "ドライブの空き容量を調べられませんでした。"},
-        {"ReadProfile", "設定ファイルを読み取れませんでした。"},
-        {"WriteProfile", "設定ファイルに書き込めませんでした。"},
-        {"Run", "ファイルを開けませんでした。"},
-        {"StartProgram", "プログラムを起動できませんでした。"},
-        {"CreateShortcut", "ショートカットを作成できませんでした。"},
-        {"DeleteShortcut", "ショートカットを削除できませんでした。"},
-        {"LockInstall", "インストールの重複を防ぐロックを取得できませんでした。"},
-        {"CreatePrefix", "Wine の環境を作成できませんでした。"},
-        {"GetFolderPath", "特殊フォルダを調べられませんでした。"},
-        {"GetModuleFileName", "インストーラのフォルダを調べられませんでした。"},
-        {"LoadLibrary", "音楽変換ライブラリを読み込めませんでした。"},
-        {"GetProcAddress", "音楽変換ライブラリに関数 OggToWavQv がありません。"},
-        {"OggToWavQv", "音楽ファイルを変換できませんでした。"},
-    };
-    for (const Entry& entry : kEntries) {
-        if (operation == QLatin1String(entry.operation)) {
-            return QString::fromUtf8(entry.sentence);
-        }
-    }
-    return QString::fromUtf8("操作「%1」に失敗しました。").arg(operation);
+// The reasons a player meets, by error number. Several numbers share a text
+// where the player could do nothing different about them.
+struct Reason {
+    int error;
+    const char* text;
+};
+constexpr Reason kReasons[] = {
+    {ENOSPC, QT_TRANSLATE_NOOP("HostError", "ディスクの空き容量が足りません")},
+    {EDQUOT, QT_TRANSLATE_NOOP("HostError", "ディスクの空き容量が足りません")},
+    {EFBIG, QT_TRANSLATE_NOOP("HostError", "ファイルが大きすぎます")},
+    {EACCES, QT_TRANSLATE_NOOP("HostError", "アクセスする権限がありません")},
+    {EPERM, QT_TRANSLATE_NOOP("HostError", "アクセスする権限がありません")},
+    {EROFS, QT_TRANSLATE_NOOP("HostError", "読み取り専用のファイル システムです")},
+    {ENOENT, QT_TRANSLATE_NOOP("HostError", "ファイルまたはフォルダが見つかりません")},
+    {EEXIST, QT_TRANSLATE_NOOP("HostError", "同じ名前のファイルまたはフォルダが既にあります")},
+    {ENOTEMPTY, QT_TRANSLATE_NOOP("HostError", "フォルダが空ではありません")},
+    {EISDIR, QT_TRANSLATE_NOOP("HostError", "ファイルではなくフォルダです")},
+    {ENOTDIR, QT_TRANSLATE_NOOP("HostError", "フォルダではありません")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("HostError", "名前が長すぎます")},
+    {EMLINK, QT_TRANSLATE_NOOP("HostError", "リンクが多すぎます")},
+    {ELOOP, QT_TRANSLATE_NOOP("HostError", "リンクが多すぎます")},
+    {EIO, QT_TRANSLATE_NOOP("HostError", "入出力エラーが発生しました")},
+    {EBUSY, QT_TRANSLATE_NOOP("HostError", "ほかのプログラムが使用中です")},
+    {EXDEV, QT_TRANSLATE_NOOP("HostError", "別のドライブへは移動できません")},
+};
+
+QString text(const char* source) { return QCoreApplication::translate("HostError", source); }
+
+QString whatText(HostOperation operation, const QString& windowsPath, const QString& hostPath,
+                 const QString& reason) {
+    return hostOperationName(operation) + QLatin1String(": ") + windowsPath + QLatin1String(" (") +
+           hostPath + QLatin1String("): ") + reason;
 }
 
 }  // namespace
 
-HostError::HostError(QString operation, QString windowsPath, QString hostPath, QString message)
-    : std::runtime_error((operation + QLatin1String(": ") + windowsPath + QLatin1String(" (") +
-                          hostPath + QLatin1String("): ") + message)
+HostError::HostError(HostOperation operation, QString windowsPath, QString hostPath, int error)
+    : std::runtime_error(whatText(operation, windowsPath, hostPath,
+                                  systemName(error) + QLatin1String(" (") +
+                                      QString::fromLocal8Bit(std::strerror(error)) +
+                                      QLatin1Char(')'))
                              .toStdString()),
-      m_operation(std::move(operation)),
+      m_operation(operation),
+      m_windowsPath(std::move(windowsPath)),
+      m_hostPath(std::move(hostPath)),
+      m_message(reasonText(error)),
+      m_error(error) {}
+
+HostError::HostError(HostOperation operation, QString windowsPath, QString hostPath,
+                     QString message)
+    : std::runtime_error(whatText(operation, windowsPath, hostPath, message).toStdString()),
+      m_operation(operation),
       m_windowsPath(std::move(windowsPath)),
       m_hostPath(std::move(hostPath)),
       m_message(std::move(message)) {}
 
+QString HostError::reasonText(int error) {
+    for (const Reason& reason : kReasons) {
+        if (reason.error == error) {
+            return text(reason.text);
+        }
+    }
+    return text("システムのエラー (番号 %1)").arg(error);
+}
+
+QString HostError::systemName(int error) {
+    if (const char* name = strerrorname_np(error)) {
+        return QString::fromLatin1(name);
+    }
+    return QString::number(error);
+}
+
 QString HostError::userText() const {
-    QString text = failureSentence(m_operation);
+    QString result = hostOperationSentence(m_operation);
     if (!m_windowsPath.isEmpty()) {
-        text += QString::fromUtf8("\r\n場所: ") + m_windowsPath;
+        result += QLatin1String("\r\n") + text("場所: ") + m_windowsPath;
     }
     if (!m_hostPath.isEmpty() && m_hostPath != m_windowsPath) {
-        text += QString::fromUtf8("\r\n(") + m_hostPath + QLatin1Char(')');
+        result += QString::fromUtf8("\r\n(") + m_hostPath + QLatin1Char(')');
     }
     if (!m_message.isEmpty()) {
-        text += QString::fromUtf8("\r\n理由: ") + m_message;
+        result += QLatin1String("\r\n") + text("理由: ") + m_message;
+        if (m_error != 0) {
+            result += QLatin1String(" (") + systemName(m_error) + QLatin1Char(')');
+        }
     }
-    return text;
+    return result;
 }

@@ -69,7 +69,7 @@ bool lessByName(const QString& a, const QString& b) {
 
 }  // namespace
 
-QString HostFiles::hostPathOf(const QString& operation, const QString& windowsPath) {
+QString HostFiles::hostPathOf(HostOperation operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
     if (!host) {
         throwHostError(operation, windowsPath, QString(), driveMissing(windowsPath));
@@ -117,21 +117,20 @@ bool HostFiles::driveExists(const QString& driveName) {
 }
 
 void HostFiles::createFolder(const QString& windowsPath) {
-    createFolderAt(windowsPath, hostPathOf(QStringLiteral("CreateFolder"), windowsPath));
+    createFolderAt(windowsPath, hostPathOf(HostOperation::CreateFolder, windowsPath));
 }
 
 void HostFiles::createFolderAt(const QString& windowsPath, const QString& host) {
     if (const QString refusal = WindowsName::refusalOfLastName(windowsPath); !refusal.isEmpty()) {
-        throwHostError(QStringLiteral("CreateFolder"), windowsPath, host, refusal);
+        throwHostError(HostOperation::CreateFolder, windowsPath, host, refusal);
     }
     if (::mkdir(encoded(host).constData(), 0777) != 0) {
-        throwSystemError(QStringLiteral("CreateFolder"), windowsPath, host, errno);
+        throwSystemError(HostOperation::CreateFolder, windowsPath, host, errno);
     }
 }
 
 void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath) {
-    copyFile(encoded(hostPathOf(QStringLiteral("CopyFile"), sourcePath)), sourcePath,
-             destinationPath);
+    copyFile(encoded(hostPathOf(HostOperation::CopyFile, sourcePath)), sourcePath, destinationPath);
 }
 
 bool HostFiles::isHostFile(const QByteArray& hostPath) {
@@ -141,7 +140,7 @@ bool HostFiles::isHostFile(const QByteArray& hostPath) {
 
 void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath,
                          const QString& destinationPath) {
-    const QString operation = QStringLiteral("CopyFile");
+    const HostOperation operation = HostOperation::CopyFile;
     Copy copy;
     copy.sourceWindows = sourcePath;
     copy.sourceHost = hostSource;
@@ -153,7 +152,7 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
 }
 
 bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
-    const QString operation = QStringLiteral("CopyFile");
+    const HostOperation operation = HostOperation::CopyFile;
     const QString source = QFile::decodeName(copy.sourceHost);
     const QString& destination = copy.destinationHost;
     const QString& sourcePath = copy.sourceWindows;
@@ -270,7 +269,7 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
 }
 
 void HostFiles::deleteFile(const QString& windowsPath, bool force) {
-    const QString operation = QStringLiteral("DeleteFile");
+    const HostOperation operation = HostOperation::DeleteFile;
     const QString host = hostPathOf(operation, windowsPath);
     struct stat st;
     if (::lstat(encoded(host).constData(), &st) != 0) {
@@ -325,7 +324,7 @@ void HostFiles::setAttributesAt(const QString& windowsPath, const QString& host,
         mode |= S_IWUSR;
     }
     if (mode != (st->st_mode & 07777) && ::chmod(encoded(host).constData(), mode) != 0) {
-        throwSystemError(QStringLiteral("SetFileAttributes"), windowsPath, host, errno);
+        throwSystemError(HostOperation::SetFileAttributes, windowsPath, host, errno);
     }
 }
 
@@ -333,7 +332,7 @@ uint64_t HostFiles::freeBytes(const QString& windowsPath) {
     const QChar letter = WindowsPath::driveLetter(windowsPath);
     const QString root = letter.isNull() ? QString() : WinePrefix::current().driveRoot(letter);
     if (root.isEmpty()) {
-        throwHostError(QStringLiteral("GetFreeSpace"), windowsPath, QString(),
+        throwHostError(HostOperation::GetFreeSpace, windowsPath, QString(),
                        driveMissing(windowsPath));
     }
     // The host path lies below the root (names are appended to it, ".." never
@@ -343,7 +342,7 @@ uint64_t HostFiles::freeBytes(const QString& windowsPath) {
     struct statvfs fs;
     while (::statvfs(encoded(at).constData(), &fs) != 0) {
         if (at.size() <= root.size()) {
-            throwSystemError(QStringLiteral("GetFreeSpace"), windowsPath, at, errno);
+            throwSystemError(HostOperation::GetFreeSpace, windowsPath, at, errno);
         }
         at = at.left(at.lastIndexOf(QLatin1Char('/')));
         if (at.size() < root.size()) {
@@ -406,7 +405,7 @@ HostFiles::Nesting HostFiles::nesting(const QString& firstFolder, const QString&
 }
 
 HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {
-    const QString operation = QStringLiteral("GetFolder");
+    const HostOperation operation = HostOperation::GetFolder;
     const QString host = hostPathOf(operation, windowsPath);
     DIR* dir = ::opendir(encoded(host).constData());
     if (dir == nullptr) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "FileStamp.h"
+#include "HostOperation.h"
 
 // File operations on Windows paths, with Windows semantics, over the host
 // file system of the prefix's drives. Every failure raises HostError with
@@ -114,5 +115,5 @@ public:
 
     // The host path of a Windows path; HostError when it has no existing
     // drive.
-    static QString hostPathOf(const QString& operation, const QString& windowsPath);
+    static QString hostPathOf(HostOperation operation, const QString& windowsPath);
 };

@@ -24,7 +24,7 @@ QString joined(const QString& hostFolder, const QString& name) {
 
 }  // namespace
 
-HostFolder::HostFolder(const QString& windowsFolder, const QString& operation)
+HostFolder::HostFolder(const QString& windowsFolder, HostOperation operation)
     : m_windowsPath(withSeparator(windowsFolder)),
       m_hostPath(HostFiles::hostPathOf(operation, windowsFolder)) {}
 

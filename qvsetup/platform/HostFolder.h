@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "HostFiles.h"
+#include "HostOperation.h"
 
 // A folder of the prefix mapped to the host once, for the walks that visit
 // many of its entries. Its entries are found by name the way HostPath maps
@@ -21,7 +22,7 @@ class HostFolder {
 public:
     // Maps the Windows folder with HostPath's rules; HostError under the
     // operation's name when its drive does not exist.
-    HostFolder(const QString& windowsFolder, const QString& operation);
+    HostFolder(const QString& windowsFolder, HostOperation operation);
 
     // The subfolder whose host name is hostName (as a listing or a lookup
     // gave it), named name on the Windows side; justMade tells that it was

@@ -18,7 +18,7 @@ QString loaderMessage(const char* fallback) {
 HostLibrary::HostLibrary(const QString& hostPath) : m_path(hostPath) {
     m_handle = dlopen(m_path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) {
-        throwHostError(QStringLiteral("LoadLibrary"), QString(), m_path,
+        throwHostError(HostOperation::LoadLibrary, QString(), m_path,
                        loaderMessage("cannot be loaded"));
     }
 }
@@ -37,7 +37,7 @@ void* HostLibrary::symbol(const char* name) const {
     if (address == nullptr) {
         const char* error = dlerror();
         throwHostError(
-            QStringLiteral("GetProcAddress"), QString(), m_path,
+            HostOperation::GetProcAddress, QString(), m_path,
             error != nullptr
                 ? QString::fromLocal8Bit(error)
                 : QStringLiteral("%1 のアドレスが空です").arg(QString::fromLatin1(name)));

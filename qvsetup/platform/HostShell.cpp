@@ -31,7 +31,7 @@ bool schemeCharacter(QChar c, bool first) {
 
 // Starts program with arguments, detached. program is a name looked up on
 // PATH or a host path.
-void spawn(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void spawn(HostOperation operation, const QString& windowsPath, const QString& hostPath,
            const QString& program, const QStringList& arguments) {
     QString executable = program;
     if (!program.contains(QLatin1Char('/'))) {
@@ -59,7 +59,7 @@ void spawn(const QString& operation, const QString& windowsPath, const QString& 
     }
 }
 
-QString existingHostPath(const QString& operation, const QString& windowsPath) {
+QString existingHostPath(HostOperation operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
     if (!host) {
         throwHostError(operation, windowsPath, QString(),
@@ -72,7 +72,7 @@ QString existingHostPath(const QString& operation, const QString& windowsPath) {
     return *host;
 }
 
-void startHostProgram(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void startHostProgram(HostOperation operation, const QString& windowsPath, const QString& hostPath,
                       const QStringList& arguments) {
     QStringList command = HostShell::programCommand(hostPath);
     const QString program = command.takeFirst();
@@ -140,7 +140,7 @@ QStringList HostShell::programCommand(const QString& hostPath) {
 }
 
 void HostShell::run(const QString& commandText) {
-    const QString operation = QStringLiteral("Run");
+    const HostOperation operation = HostOperation::Run;
     QStringList words = splitCommandLine(commandText);
     if (words.isEmpty()) {
         throwHostError(operation, commandText, QString(),
@@ -160,7 +160,7 @@ void HostShell::run(const QString& commandText) {
 }
 
 void HostShell::startProgram(const QString& windowsPath) {
-    const QString operation = QStringLiteral("StartProgram");
+    const HostOperation operation = HostOperation::StartProgram;
     const QString host = existingHostPath(operation, windowsPath);
     startHostProgram(operation, windowsPath, host, {});
 }

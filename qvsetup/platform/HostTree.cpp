@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kOperation = QStringLiteral("ReadTree");
+const HostOperation kOperation = HostOperation::ReadTree;
 
 QString reasonOf(HostTree::Problem problem, const QString& other) {
     switch (problem) {
@@ -131,7 +131,7 @@ private:
     static FolderId folderId(const QByteArray& hostPath, const QString& windowsPath) {
         struct stat st;
         if (::stat(hostPath.constData(), &st) != 0) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(hostPath), errno);
+            throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), errno);
         }
         return {st.st_dev, st.st_ino};
     }
@@ -150,8 +150,7 @@ private:
         {
             const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
             if (!dir) {
-                throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder),
-                                 errno);
+                throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
             }
             errno = 0;
             while (const dirent* item = ::readdir(dir.get())) {
@@ -166,8 +165,7 @@ private:
                 errno = 0;
             }
             if (errno != 0) {
-                throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder),
-                                 errno);
+                throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
             }
         }
         std::sort(raws.begin(), raws.end(),
@@ -197,7 +195,7 @@ private:
             if (type == DT_UNKNOWN) {
                 struct stat st;
                 if (::lstat(raw.hostPath.constData(), &st) != 0) {
-                    throwSystemError(QStringLiteral("GetFolder"), path, shown(raw.hostPath), errno);
+                    throwSystemError(HostOperation::GetFolder, path, shown(raw.hostPath), errno);
                 }
                 type = S_ISREG(st.st_mode)   ? DT_REG
                        : S_ISDIR(st.st_mode) ? DT_DIR
@@ -240,7 +238,7 @@ private:
                 throw HostTree::Refusal(HostTree::Problem::kLinkCycle, windowsPath, shown(hostPath),
                                         target);
             }
-            throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(hostPath), error);
+            throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), error);
         }
         const QByteArray resolved(real.get());
         if (resolved == m_realTop) {
@@ -253,7 +251,7 @@ private:
         }
         struct stat st;
         if (::stat(resolved.constData(), &st) != 0) {
-            throwSystemError(QStringLiteral("GetFolder"), windowsPath, shown(resolved), errno);
+            throwSystemError(HostOperation::GetFolder, windowsPath, shown(resolved), errno);
         }
         if (S_ISDIR(st.st_mode)) {
             return std::make_pair(resolved, true);
@@ -294,7 +292,7 @@ std::vector<HostTree::Entry> HostTree::list(const QByteArray& hostFolder,
     const std::unique_ptr<char, decltype(&std::free)> real(
         ::realpath(hostFolder.constData(), nullptr), &std::free);
     if (!real) {
-        throwSystemError(QStringLiteral("GetFolder"), windowsFolder, shown(hostFolder), errno);
+        throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
     }
     std::vector<Entry> entries;
     Lister lister(QByteArray(real.get()), betweenFolders, entries);
@@ -308,7 +306,7 @@ std::vector<HostTree::Entry> HostTree::list(const QString& windowsFolder,
     const std::optional<QString> host = HostPath::toHost(windowsFolder);
     if (!host) {
         throwHostError(
-            QStringLiteral("GetFolder"), windowsFolder, QString(),
+            HostOperation::GetFolder, windowsFolder, QString(),
             QStringLiteral("ドライブ %1 がありません").arg(WindowsPath::driveName(windowsFolder)));
     }
     return list(QFile::encodeName(*host), windowsFolder, betweenFolders);

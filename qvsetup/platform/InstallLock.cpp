@@ -18,7 +18,7 @@ InstallLock::~InstallLock() {
 }
 
 bool InstallLock::tryLock(const QString& windowsFolder) {
-    const QString operation = QStringLiteral("LockInstall");
+    const HostOperation operation = HostOperation::LockInstall;
     QString windowsPath = windowsFolder;
     if (!windowsPath.endsWith(QLatin1Char('\\'))) {
         windowsPath += QLatin1Char('\\');

@@ -20,7 +20,7 @@ namespace {
 
 // The whole file, or empty when there is no such file. Raises HostError for
 // any other failure.
-std::optional<QByteArray> readAll(const QString& operation, const QString& windowsPath,
+std::optional<QByteArray> readAll(HostOperation operation, const QString& windowsPath,
                                   const QString& hostPath) {
     const int fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -68,8 +68,7 @@ QString ProfileFile::readString(const QString& windowsPath, const QString& secti
     if (!host) {
         return QString();
     }
-    const std::optional<QByteArray> file =
-        readAll(QStringLiteral("ReadProfile"), windowsPath, *host);
+    const std::optional<QByteArray> file = readAll(HostOperation::ReadProfile, windowsPath, *host);
     if (!file) {
         return QString();
     }
@@ -78,8 +77,7 @@ QString ProfileFile::readString(const QString& windowsPath, const QString& secti
 
 std::optional<QString> ProfileFile::readHostString(const QString& hostPath, const QString& section,
                                                    const QString& key, qsizetype maxBytes) {
-    const std::optional<QByteArray> file =
-        readAll(QStringLiteral("ReadProfile"), QString(), hostPath);
+    const std::optional<QByteArray> file = readAll(HostOperation::ReadProfile, QString(), hostPath);
     if (!file) {
         return std::nullopt;
     }
@@ -88,7 +86,7 @@ std::optional<QString> ProfileFile::readHostString(const QString& hostPath, cons
 
 void ProfileFile::writeString(const QString& windowsPath, const QString& section,
                               const QString& key, const QString& value) {
-    const QString operation = QStringLiteral("WriteProfile");
+    const HostOperation operation = HostOperation::WriteProfile;
     // A symbolic link is written through: the file it names is the one
     // that is read, checked and replaced.
     const QString host = AtomicFile::finalTarget(HostFiles::hostPathOf(operation, windowsPath),

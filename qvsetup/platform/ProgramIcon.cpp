@@ -34,7 +34,7 @@ QByteArray readFile(const QString& hostPath) {
 }
 
 struct Target {
-    QString operation;
+    HostOperation operation;
     QString windowsPath;
 };
 
@@ -204,7 +204,7 @@ QStringList ProgramIcon::files(const QString& id) {
 }
 
 QString ProgramIcon::install(const QString& iconHostPath, int index, const QString& id,
-                             const QString& operation, const QString& windowsPath) {
+                             HostOperation operation, const QString& windowsPath) {
     const Target target{operation, windowsPath};
     for (const QString& old : files(id)) {
         QFile::remove(old);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "HostOperation.h"
+
 // A shortcut's icon as a desktop draws it: the images of the target's icon
 // installed in the user's hicolor icon theme under a name of the shortcut's
 // own, $XDG_DATA_HOME/icons/hicolor/<N>x<N>/apps/<id>.png (an SVG under
@@ -24,7 +26,7 @@ public:
     // is not square, which the theme cannot hold), or the fallback. Raises
     // HostError (operation, windowsPath) when an image cannot be written.
     static QString install(const QString& iconHostPath, int index, const QString& id,
-                           const QString& operation, const QString& windowsPath);
+                           HostOperation operation, const QString& windowsPath);
 
     // The host paths of the images installed as id.
     static QStringList files(const QString& id);

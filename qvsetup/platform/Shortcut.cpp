@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kOperation = QStringLiteral("CreateShortcut");
+const HostOperation kOperation = HostOperation::CreateShortcut;
 
 struct IconLocation {
     QString path;

@@ -24,8 +24,8 @@
 
 namespace {
 
-const QString kCreate = QStringLiteral("CreateShortcut");
-const QString kDelete = QStringLiteral("DeleteShortcut");
+const HostOperation kCreate = HostOperation::CreateShortcut;
+const HostOperation kDelete = HostOperation::DeleteShortcut;
 const QLatin1String kMarker("X-Qvsetup-Shortcut");
 
 QString canonical(const QString& hostPath) {

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "SystemError.h"
 
-#include <cstring>
-
 #include "HostError.h"
 
-void throwSystemError(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void throwSystemError(HostOperation operation, const QString& windowsPath, const QString& hostPath,
                       int error) {
-    throw HostError(operation, windowsPath, hostPath, QString::fromLocal8Bit(std::strerror(error)));
+    throw HostError(operation, windowsPath, hostPath, error);
 }
 
-void throwHostError(const QString& operation, const QString& windowsPath, const QString& hostPath,
+void throwHostError(HostOperation operation, const QString& windowsPath, const QString& hostPath,
                     const QString& message) {
     throw HostError(operation, windowsPath, hostPath, message);
 }

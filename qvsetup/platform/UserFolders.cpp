@@ -67,7 +67,7 @@ std::optional<QString> UserFolders::path(int csidl) {
         if (host && ::lstat(QFile::encodeName(*host).constData(), &st) == 0 &&
             S_ISLNK(st.st_mode)) {
             throwHostError(
-                QStringLiteral("GetFolderPath"), step, *host,
+                HostOperation::GetFolderPath, step, *host,
                 QStringLiteral("リンク先 %1 がありません").arg(QFile::decodeName(linkText(*host))));
         }
         missing.prepend(step);

@@ -13,7 +13,7 @@
 #include "SystemError.h"
 
 std::optional<QByteArray> WholeFile::read(const QString& windowsPath) {
-    const QString operation = QStringLiteral("ReadFile");
+    const HostOperation operation = HostOperation::ReadFile;
     const QString host = HostFiles::hostPathOf(operation, windowsPath);
     const int fd = ::open(QFile::encodeName(host).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -56,7 +56,7 @@ std::optional<QByteArray> WholeFile::read(const QString& windowsPath) {
 }
 
 void WholeFile::write(const QString& windowsPath, const QByteArray& bytes) {
-    const QString operation = QStringLiteral("WriteFile");
+    const HostOperation operation = HostOperation::WriteFile;
     const QString host = HostFiles::hostPathOf(operation, windowsPath);
     AtomicFile out(host, operation, windowsPath);
     out.write(bytes);

@@ -103,7 +103,7 @@ QString environment(const char* name) { return qEnvironmentVariable(name); }
 
 void makeFolder(const QString& path) {
     if (::mkdir(encoded(path).constData(), 0777) != 0 && errno != EEXIST) {
-        throwSystemError(QStringLiteral("CreatePrefix"), QString(), path, errno);
+        throwSystemError(HostOperation::CreatePrefix, QString(), path, errno);
     }
 }
 
@@ -122,7 +122,7 @@ void makeLink(const QString& target, const QString& link) {
         return;
     }
     if (::symlink(encoded(target).constData(), encoded(link).constData()) != 0) {
-        throwSystemError(QStringLiteral("CreatePrefix"), QString(), link, errno);
+        throwSystemError(HostOperation::CreatePrefix, QString(), link, errno);
     }
 }
 

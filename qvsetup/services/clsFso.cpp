@@ -73,7 +73,7 @@ bool clsFso::CreateFolder(const QString& strPath) const {
         // The climb reached the top without an existing folder: the drive
         // does not exist (or the path names none).
         const QString drive = GetDriveName(strPath);
-        throw HostError(QStringLiteral("CreateFolder"), strPath, QString(),
+        throw HostError(HostOperation::CreateFolder, strPath, QString(),
                         drive.isEmpty() ? QStringLiteral("パスにドライブ名がありません")
                                         : QStringLiteral("ドライブ %1 がありません").arg(drive));
     }
@@ -181,8 +181,13 @@ QStringList clsFso::GetFolderSubFolders(const QString& strFolder) const {
     return joined(strFolder, HostFiles::listFolder(strFolder).folders);
 }
 
-QString clsFso::hostPathOf(const QString& operation, const QString& strPath) const {
+QString clsFso::hostPathOf(HostOperation operation, const QString& strPath) const {
     return HostFiles::hostPathOf(operation, strPath);
+}
+
+QString clsFso::hostPathOf(const QString& operationName, const QString& strPath) const {
+    return HostFiles::hostPathOf(hostOperationNamed(operationName).value_or(HostOperation::Run),
+                                 strPath);
 }
 
 std::optional<FileStamp> clsFso::GetFileStamp(const QString& strPath) const {
@@ -220,7 +225,7 @@ bool clsFso::FoldersNest(const QString& strFolder1, const QString& strFolder2) c
 }
 
 HostFolder clsFso::MapFolder(const QString& strFolder) const {
-    return HostFolder(strFolder, QStringLiteral("GetFolder"));
+    return HostFolder(strFolder, HostOperation::GetFolder);
 }
 
 std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& source,

@@ -12,6 +12,7 @@
 #include "FileStamp.h"
 #include "HostFiles.h"
 #include "HostFolder.h"
+#include "HostOperation.h"
 #include "HostTree.h"
 
 class InstallLock;
@@ -108,7 +109,10 @@ public:
     // The host path of a Windows path, for a host library that takes host
     // paths; HostError under the operation's name when the path has no
     // existing drive.
-    QString hostPathOf(const QString& operation, const QString& strPath) const;
+    QString hostPathOf(HostOperation operation, const QString& strPath) const;
+    // The same for an operation given by its name in the table of
+    // HostOperation; a name that is not there raises HostError for Run.
+    QString hostPathOf(const QString& operationName, const QString& strPath) const;
 
     // The installer's own bookkeeping (the install manifest and the removal
     // of what it lists), beyond what the Windows service offers.

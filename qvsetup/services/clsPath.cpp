@@ -32,7 +32,7 @@ QString clsPath::programFolder() {
     const QString host = HostProgram::folder();
     const std::optional<QString> windows = HostPath::toWindows(host);
     if (host.isEmpty() || !windows) {
-        throw HostError(QStringLiteral("GetModuleFileName"), QString(),
+        throw HostError(HostOperation::GetModuleFileName, QString(),
                         host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
                         QStringLiteral("どのドライブにも含まれないフォルダです"));
     }
@@ -43,7 +43,7 @@ QString clsPath::hostFolder(const QString& host) {
     const QString absolute = HostPath::absolute(host);
     const std::optional<QString> windows = HostPath::toWindows(absolute);
     if (!windows) {
-        throw HostError(QStringLiteral("GetFullPathName"), QString(), absolute,
+        throw HostError(HostOperation::GetFullPathName, QString(), absolute,
                         QStringLiteral("どのドライブにも含まれないフォルダです"));
     }
     return *windows;

@@ -155,7 +155,7 @@ TEST_F(FaultsTest, FullDiskDuringTheTreeCopyStopsWithAMessageAndALaterRunComplet
     ASSERT_EQ(run.boxes.size(), 1) << qPrintable(transcript(run));
     EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("ファイルをコピーできませんでした。")))
         << qPrintable(run.boxes[0]);
-    EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("No space left on device")))
+    EXPECT_TRUE(run.boxes[0].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
         << qPrintable(run.boxes[0]);
     expectNothingHalfWritten(QStringLiteral("full"));
     expectRerunCompletes(QStringLiteral("full"));
@@ -185,7 +185,7 @@ TEST_F(FaultsTest, FullDiskDuringTheMusicWritesLeavesNoTruncatedCopyAndALaterRun
         EXPECT_TRUE(run.boxes[0].contains(tune)) << qPrintable(run.boxes[0]);
     }
     EXPECT_TRUE(run.boxes[1].startsWith(QStringLiteral("ショートカットを作成できませんでした。")) &&
-                run.boxes[1].contains(QStringLiteral("No space left on device")))
+                run.boxes[1].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
         << qPrintable(run.boxes[1]);
     EXPECT_EQ(run.status, 1);
     expectNothingHalfWritten(QStringLiteral("full"));
@@ -321,7 +321,7 @@ TEST_F(FaultsTest, UnreadableSourceFileStopsWithAMessageAndALaterRunCompletes) {
     ASSERT_EQ(run.boxes.size(), 1) << qPrintable(transcript(run));
     EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("ファイルをコピーできませんでした。")) &&
                 run.boxes[0].contains(QStringLiteral("\\Quest\\data\\maps\\part3.dat")) &&
-                run.boxes[0].contains(QStringLiteral("Permission denied")))
+                run.boxes[0].contains(QStringLiteral("アクセスする権限がありません (EACCES)")))
         << qPrintable(run.boxes[0]);
     // What was copied before stays: the files listed before it.
     const QString installedHost = prefix(QStringLiteral("unreadable")) + kInstalled;

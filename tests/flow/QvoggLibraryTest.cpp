@@ -21,17 +21,17 @@ TEST(QvoggLibrary, LoadFailuresRaiseHostErrorAtTheCall) {
         const char* name;
         QString folder;
         QString library;
-        QString operation;
+        HostOperation operation;
         QString sentence;
     };
     const Row rows[] = {
         {"no such library anywhere", testLibraryFolder(), "libflow-no-such-library.so",
-         "LoadLibrary", "音楽変換ライブラリを読み込めませんでした。"},
+         HostOperation::LoadLibrary, "音楽変換ライブラリを読み込めませんでした。"},
         {"library without the function", testLibraryFolder(), "libflow-no-export.so",
-         "GetProcAddress", "音楽変換ライブラリに関数 OggToWavQv がありません。"},
+         HostOperation::GetProcAddress, "音楽変換ライブラリに関数 OggToWavQv がありません。"},
         // Not beside the program: found on the default search path, which
         // the C library always is on, and it has no OggToWavQv.
-        {"default search path", QString(), "libc.so.6", "GetProcAddress",
+        {"default search path", QString(), "libc.so.6", HostOperation::GetProcAddress,
          "音楽変換ライブラリに関数 OggToWavQv がありません。"},
     };
     for (const Row& row : rows) {

@@ -3,9 +3,13 @@
 # What `cmake --install` puts on a machine, checked in a staged install:
 #
 #   install-test.sh layout   BUILD SOURCE LIBDIR   the installed files, exactly;
-#       the SONAME; no search path in the installed programs; a C program
-#       built with pkg-config and a CMake project built with find_package
-#       convert a file as qvogg-convert does
+#       the SONAME; no search path in the programs installed under /usr or
+#       /usr/local; a C program built with pkg-config and a CMake project
+#       built with find_package convert a file as qvogg-convert does
+#   install-test.sh prefix   BUILD SOURCE LIBDIR   installed for one user
+#       (--prefix ~/.local), both programs run without LD_LIBRARY_PATH:
+#       qvogg-convert converts, qvsetup installs the demo medium's music with
+#       the library of its prefix
 #   install-test.sh package  BUILD SOURCE LIBDIR   the Debian package holds the
 #       same files, as Debian names them, and lintian finds no error in it
 #
@@ -51,8 +55,10 @@ layout)
     [ "$(readlink "$stage/usr/$libdir/libqvogg.so")" = libqvogg.so.1 ] || fail "libqvogg.so is no link to libqvogg.so.1"
     readelf -d "$stage/usr/$libdir/libqvogg.so.1.0.0" | grep -q 'SONAME.*\[libqvogg\.so\.1\]' ||
         fail "libqvogg.so.1.0.0 has no SONAME libqvogg.so.1"
-    for file in usr/bin/qvsetup usr/bin/qvogg-convert "usr/$libdir/libqvogg.so.1.0.0"; do
-        if readelf -d "$stage/$file" | grep -E '\((RPATH|RUNPATH)\)'; then
+    DESTDIR=$work/local cmake --install "$build" --prefix /usr/local >/dev/null
+    for file in "$stage"/usr/bin/qvsetup "$stage"/usr/bin/qvogg-convert "$stage/usr/$libdir/libqvogg.so.1.0.0" \
+        "$work"/local/usr/local/bin/qvsetup "$work"/local/usr/local/bin/qvogg-convert; do
+        if readelf -d "$file" | grep -E '\((RPATH|RUNPATH)\)'; then
             fail "$file carries a library search path"
         fi
     done
@@ -78,6 +84,29 @@ layout)
     cmake --build "$work/consumer" >/dev/null
     LD_LIBRARY_PATH=$stage/usr/$libdir "$work/consumer/convert" "$work/Wav-Tune.ogg" "$work/cmake.wav" 7
     cmp "$work/expected.wav" "$work/cmake.wav" || fail "the find_package program wrote other bytes"
+    ;;
+prefix)
+    # No system folder holds the library; nothing tells the loader where it is.
+    unset LD_LIBRARY_PATH
+    home=$work/home
+    cmake --install "$build" --prefix "$home/.local" >/dev/null
+    for program in qvsetup qvogg-convert; do
+        readelf -d "$home/.local/bin/$program" | grep -qF "(RUNPATH)            Library runpath: [\$ORIGIN/../$libdir]" ||
+            fail "$program has no search path for its prefix: $(readelf -d "$home/.local/bin/$program" | grep -i path)"
+    done
+    "$build/bin/qvogg-synth" "$work/Tune.ogg" --seconds 1 >/dev/null
+    "$build/bin/qvogg-convert" -q -o "$work/expected.wav" "$work/Tune.ogg"
+    "$home/.local/bin/qvogg-convert" -q "$work/Tune.ogg" || fail "the installed qvogg-convert does not run"
+    cmp "$work/expected.wav" "$work/Tune.wav" || fail "the installed qvogg-convert wrote other bytes"
+
+    # The installed installer on the demo medium, as the player it installs
+    # for: its converter is the one in ~/.local/lib.
+    mkdir -p "$home/Desktop" "$home/Documents"
+    HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config WINEPREFIX=$work/prefix \
+        QT_QPA_PLATFORM=offscreen "$home/.local/bin/qvsetup" --silent --no-desktop --no-menu \
+        --medium "$build/demo/medium" >"$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "the installed qvsetup failed"; }
+    music="$work/prefix/drive_c/Program Files/Ruritama/music"
+    ls "$music"/Wav-*.wav >/dev/null 2>&1 || { cat "$work/setup.log"; fail "the installed qvsetup converted no music"; }
     ;;
 package)
     need dpkg-deb

@@ -105,7 +105,7 @@ TEST_F(HostFilesTest, CopyThatFailsPartWayLeavesTheDestinationAsItWas) {
         HostFiles::copyFile(QStringLiteral("C:\\big.bin"), QStringLiteral("C:\\dst\\big.bin"));
         FAIL() << "the copy was reported as made";
     } catch (const HostError& error) {
-        EXPECT_EQ(error.operation(), QStringLiteral("CopyFile"));
+        EXPECT_EQ(error.operation(), HostOperation::CopyFile);
         EXPECT_EQ(error.windowsPath(), QStringLiteral("C:\\dst\\big.bin"));
         EXPECT_EQ(error.hostPath(), driveC("dst/big.bin"));
         EXPECT_FALSE(error.message().isEmpty());
@@ -118,33 +118,33 @@ TEST_F(HostFilesTest, FailuresNameOperationAndPaths) {
     struct Row {
         const char* name;
         std::function<void()> call;
-        QString operation;
+        HostOperation operation;
     } rows[] = {
         {"copy of a missing source",
          [] { HostFiles::copyFile(QStringLiteral("C:\\none"), QStringLiteral("C:\\x")); },
-         QStringLiteral("CopyFile")},
+         HostOperation::CopyFile},
         {"copy into a missing folder",
          [this] {
              writeBytes(driveC("s"), "s");
              HostFiles::copyFile(QStringLiteral("C:\\s"), QStringLiteral("C:\\no\\x"));
          },
-         QStringLiteral("CopyFile")},
+         HostOperation::CopyFile},
         {"copy on a drive that does not exist",
          [] { HostFiles::copyFile(QStringLiteral("Q:\\s"), QStringLiteral("C:\\x")); },
-         QStringLiteral("CopyFile")},
+         HostOperation::CopyFile},
         {"delete of a missing file",
          [] { HostFiles::deleteFile(QStringLiteral("C:\\none"), true); },
-         QStringLiteral("DeleteFile")},
+         HostOperation::DeleteFile},
         {"delete of a folder",
          [] { HostFiles::deleteFile(QStringLiteral("C:\\Program Files"), true); },
-         QStringLiteral("DeleteFile")},
+         HostOperation::DeleteFile},
         {"folder under a missing parent",
          [] { HostFiles::createFolder(QStringLiteral("C:\\no\\such")); },
-         QStringLiteral("CreateFolder")},
+         HostOperation::CreateFolder},
         {"listing of a missing folder", [] { HostFiles::listFolder(QStringLiteral("C:\\none")); },
-         QStringLiteral("GetFolder")},
+         HostOperation::GetFolder},
         {"free space of a missing drive", [] { HostFiles::freeBytes(QStringLiteral("Q:")); },
-         QStringLiteral("GetFreeSpace")},
+         HostOperation::GetFreeSpace},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -284,7 +284,7 @@ TEST_F(HostFilesTest, DestinationsAreWrittenThroughLinksAndDevicesAreRefused) {
         QString refusal;      // "" when the copy is made
         const char* written;  // host file that holds the copy
     };
-    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+    const QString loop = HostError::reasonText(ELOOP);
     const Row rows[] = {
         {"link.txt", QString(), "real.txt"},     {"chain.txt", QString(), "real.txt"},
         {"dangling.txt", QString(), "made.txt"}, {"device", notRegular, nullptr},

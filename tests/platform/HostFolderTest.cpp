@@ -15,7 +15,7 @@ TEST_F(HostFolderTest, FindsNamesAsThePathMappingDoes) {
     for (const QString& entry : entries) {
         writeBytes(driveC("Game/") + entry, "x");
     }
-    HostFolder folder(QStringLiteral("C:\\Game"), QStringLiteral("Test"));
+    HostFolder folder(QStringLiteral("C:\\Game"), HostOperation::GetFolder);
     EXPECT_EQ(folder.windowsPath(), QStringLiteral("C:\\Game\\"));
     EXPECT_EQ(folder.hostPath(), driveC("Game"));
     const QStringList names = {"Data.txt", "DATA.TXT", "data.txt", "ärger.DAT",  "kelvin.INI",

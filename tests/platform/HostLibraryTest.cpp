@@ -26,12 +26,14 @@ TEST(HostLibrary, FailuresNameTheWindowsOperationAndTheLibrary) {
         const char* name;
         QString library;
         const char* symbol;
-        const char* operation;
+        HostOperation operation;
     };
     const Row rows[] = {
-        {"no such library", QStringLiteral("libno-such-library.so"), "strlen", "LoadLibrary"},
-        {"a path that is no library", QStringLiteral("/proc/self/status"), "strlen", "LoadLibrary"},
-        {"no such symbol", kCLibrary, "NoSuchFunctionAnywhere", "GetProcAddress"},
+        {"no such library", QStringLiteral("libno-such-library.so"), "strlen",
+         HostOperation::LoadLibrary},
+        {"a path that is no library", QStringLiteral("/proc/self/status"), "strlen",
+         HostOperation::LoadLibrary},
+        {"no such symbol", kCLibrary, "NoSuchFunctionAnywhere", HostOperation::GetProcAddress},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -40,7 +42,7 @@ TEST(HostLibrary, FailuresNameTheWindowsOperationAndTheLibrary) {
             library.symbol(row.symbol);
             ADD_FAILURE() << "no error raised";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.operation(), QLatin1String(row.operation));
+            EXPECT_EQ(error.operation(), row.operation);
             EXPECT_EQ(error.hostPath(), row.library);
             EXPECT_FALSE(error.message().isEmpty());
         }

@@ -77,7 +77,7 @@ TEST_F(ProfileFileTest, FailedWritesRaiseAndLeaveTheFileAsItWas) {
             ProfileFile::writeString(row.path, QStringLiteral("a"), QStringLiteral("k"), row.value);
             ADD_FAILURE() << "the write was reported as made";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.operation(), QStringLiteral("WriteProfile"));
+            EXPECT_EQ(error.operation(), HostOperation::WriteProfile);
             EXPECT_EQ(error.windowsPath(), row.path);
         }
         if (!row.host.isEmpty()) {

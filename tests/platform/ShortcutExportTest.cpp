@@ -221,8 +221,8 @@ TEST_F(ShortcutExportTest, AHostProgramsIconIsTheImageBesideIt) {
     for (const IconRow& row : rows) {
         SCOPED_TRACE(row.program);
         const QString id = QStringLiteral("qvsetup-test-") + QFileInfo(row.program).baseName();
-        const QString icon =
-            ProgramIcon::install(folder + row.program, 0, id, "CreateShortcut", QString());
+        const QString icon = ProgramIcon::install(folder + row.program, 0, id,
+                                                  HostOperation::CreateShortcut, QString());
         EXPECT_EQ(icon, QString(row.expectedIcon).replace("{id}", id));
         QStringList expected;
         if (!QString(row.expectedFile).isEmpty()) {
@@ -231,8 +231,8 @@ TEST_F(ShortcutExportTest, AHostProgramsIconIsTheImageBesideIt) {
         EXPECT_EQ(ProgramIcon::files(id), expected);
     }
     // The PNG beside a program is installed as it is.
-    ProgramIcon::install(driveC("Games/My Game/game"), 0, "qvsetup-test-game", "CreateShortcut",
-                         QString());
+    ProgramIcon::install(driveC("Games/My Game/game"), 0, "qvsetup-test-game",
+                         HostOperation::CreateShortcut, QString());
     EXPECT_EQ(readBytes(theme + "32x32/apps/qvsetup-test-game.png"),
               readBytes(driveC("Games/My Game/game.png")));
 }

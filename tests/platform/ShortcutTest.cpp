@@ -116,7 +116,7 @@ TEST_F(ShortcutTest, UnwritableShortcutsRaise) {
             Shortcut::write(path, m_target, m_target + ",0");
             ADD_FAILURE() << "no error";
         } catch (const HostError& error) {
-            EXPECT_EQ(error.operation(), QStringLiteral("CreateShortcut"));
+            EXPECT_EQ(error.operation(), HostOperation::CreateShortcut);
             EXPECT_EQ(error.windowsPath(), QString::fromUtf8(path));
         }
     }

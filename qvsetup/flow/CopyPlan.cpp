@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "CopyPlan.h"
+
+#include "clsFso.h"
+
+CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTree& tree,
+                   const QString& destination, bool blnOverWrite)
+    : m_fso(fso), m_events(events), m_overWrite(blnOverWrite) {
+    m_steps.reserve(tree.entries.size());
+    QHash<QString, size_t> numbers;  // relative folder path -> number
+    numbers.insert(QString(), 0);
+    size_t folders = 1;
+    const qsizetype cut = tree.folder.size();
+    for (const HostTree::Entry& entry : tree.entries) {
+        const QString relative = entry.path.mid(cut);
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('\\'));
+        Step step;
+        step.name = relative.mid(slash + 1);
+        const size_t in = numbers.value(slash < 0 ? QString() : relative.left(slash), 0);
+        if (entry.isFolder) {
+            step.kind = Step::Kind::folder;
+            step.parent = in;
+            step.folder = folders++;
+            numbers.insert(relative, step.folder);
+        } else {
+            step.folder = in;
+            step.entry = &entry;
+        }
+        m_steps.push_back(std::move(step));
+    }
+    m_destinations.resize(folders);
+    try {
+        m_destinations[0] = m_fso.MapFolder(destination);
+    } catch (...) {
+        if (!m_steps.empty()) {
+            m_steps.front().error = std::current_exception();
+        }
+    }
+}
+
+bool CopyPlan::decideNext(const std::function<void(size_t earlier)>& finishEarlier) {
+    if (m_stopped || m_decided >= m_steps.size()) {
+        return false;
+    }
+    decide(m_steps[m_decided++], finishEarlier);
+    return true;
+}
+
+void CopyPlan::fail(size_t at, std::exception_ptr error) {
+    m_steps[at].error = std::move(error);
+    m_stopped = true;
+}
+
+void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& finishEarlier) {
+    try {
+        if (step.error) {
+            m_stopped = true;
+            return;
+        }
+        if (step.kind == Step::Kind::folder) {
+            bool created = false;
+            HostFolder& parent = *m_destinations[step.parent];
+            m_destinations[step.folder] = m_fso.OpenSubFolder(parent, step.name, &created);
+            if (created) {
+                m_events.FolderCreated(parent.windowsPathOf(step.name));
+            }
+            return;
+        }
+        HostFolder& target = *m_destinations[step.folder];
+        const auto earlier =
+            m_claimed.constFind(target.hostPathOf(target.find(step.name).hostName));
+        if (earlier != m_claimed.constEnd()) {
+            finishEarlier(*earlier);
+        }
+        step.copy = m_fso.PlanCopyFile(*step.entry, target, step.name, m_overWrite);
+        if (step.copy) {
+            m_claimed.insert(step.copy->destinationHost,
+                             static_cast<size_t>(&step - m_steps.data()));
+        }
+    } catch (...) {
+        step.error = std::current_exception();
+        m_stopped = true;
+    }
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "KeptUninstaller.h"
+
+#include <QStringList>
+#include <utility>
+
+#include "ManifestRecorder.h"
+#include "ProfileKeys.h"
+#include "UninstallTexts.h"
+#include "Uninstaller.h"
+#include "clsFso.h"
+#include "clsWsh.h"
+
+KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
+                                 QString installerFolder, QString recordFolder)
+    : m_fso(fso),
+      m_wsh(wsh),
+      m_record(record),
+      m_installerFolder(std::move(installerFolder)),
+      m_recordFolder(std::move(recordFolder)) {}
+
+void KeptUninstaller::keepUninstaller() const {
+    for (const QString& name : {QString::fromLatin1(kProgramFile),
+                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
+        const QString source = clsFso::AddPath(name, m_installerFolder);
+        const QString kept = clsFso::AddPath(name, m_recordFolder);
+        if (!m_fso.FileExists(source) ||
+            (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
+            continue;
+        }
+        if (m_fso.CopyFile(source, kept, true)) {
+            m_record.noteWritten(kept);
+        }
+    }
+}
+
+void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
+                                          const QString& strProgramsFolder, bool menuTicked,
+                                          const QString& strIcon) const {
+    if (strShortcut.isEmpty()) {
+        return;
+    }
+    // No shortcut file is written for it: only the desktop's entry.
+    const qsizetype dot = strShortcut.lastIndexOf(QLatin1Char('.'));
+    const QString name =
+        dot > strShortcut.lastIndexOf(QLatin1Char('\\')) ? strShortcut.left(dot) : strShortcut;
+    const QString entry = clsFso::AddPath(
+        UninstallTexts::kMenuEntry.arg(name) + QStringLiteral(".desktop"), strProgramsFolder);
+    const QString program = clsFso::AddPath(QString::fromLatin1(kProgramFile), m_recordFolder);
+    if (menuTicked && m_fso.FileExists(program)) {
+        m_wsh.ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
+        m_record.addShortcut(entry, m_wsh.ShortcutExports(entry));
+    } else {
+        m_wsh.RemoveShortcutExports(entry);
+        m_record.removeShortcut(entry);
+    }
+}

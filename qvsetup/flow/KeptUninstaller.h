@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+class ManifestRecorder;
+class clsFso;
+class clsWsh;
+
+// The installer kept for removing the game once the medium is gone: a copy
+// of the installer and its setup description in the record folder, and the
+// menu entry that starts that copy with --uninstall. What it writes is
+// listed in the run's manifest. Every method raises HostError when the host
+// fails.
+class KeptUninstaller {
+public:
+    // The installer's file name, in the installer folder and in the record
+    // folder.
+    static constexpr char kProgramFile[] = "qvsetup";
+
+    // The objects outlive this one. Both folders are Windows paths.
+    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
+                    QString installerFolder, QString recordFolder);
+
+    // Copies the installer and its setup description into the record
+    // folder; nothing for a file that is not there, or when the installer
+    // runs from the record folder already (it is its own copy).
+    void keepUninstaller() const;
+
+    // With menuTicked, exports the menu entry "<name> のアンインストール"
+    // beside the game's (name: strShortcut without its extension, in
+    // strProgramsFolder) that starts the kept installer with --uninstall and
+    // shows strIcon; else removes it and what the desktop was given for it.
+    void applyUninstallEntry(const QString& strShortcut, const QString& strProgramsFolder,
+                             bool menuTicked, const QString& strIcon) const;
+
+private:
+    const clsFso& m_fso;
+    const clsWsh& m_wsh;
+    ManifestRecorder& m_record;
+    QString m_installerFolder;
+    QString m_recordFolder;
+};

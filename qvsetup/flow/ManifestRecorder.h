@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include "InstallManifest.h"
+
+class clsFso;
+struct FileStamp;
+
+// The install manifest of one run, kept while the run writes: loaded from
+// the record folder (or started) at the start, told of every file, folder
+// and shortcut the run makes, and written back to the record folder when it
+// changed. Every method raises HostError when the host fails.
+class ManifestRecorder {
+public:
+    // Longest time between two writes of the manifest while the tree is
+    // copied: what a killed copy leaves unlisted.
+    static constexpr qint64 kManifestPauseMs = 1000;
+
+    // fso outlives the object. recordFolder is the Windows path of the
+    // folder that holds the install record (recordFile) and the manifest.
+    // Loads the manifest there; without one, or with one that cannot be
+    // read, starts an empty one, marked incomplete when it cannot be read
+    // or when the install record exists (an installation made before
+    // manifests were kept: this run's files are listed, the earlier ones
+    // are not known).
+    ManifestRecorder(const clsFso& fso, QString recordFolder, const QString& recordFile);
+
+    // The manifest's Windows path in the record folder.
+    static QString fileIn(const QString& recordFolder);
+    QString file() const { return fileIn(m_recordFolder); }
+    const InstallManifest& manifest() const { return m_manifest; }
+
+    // Writes the manifest when it changed; at most once a kManifestPauseMs
+    // when not forced.
+    void save(bool force = true);
+
+    // Lists a file that the install has just written, with its stamp now;
+    // nothing when the file is not there.
+    void noteWritten(const QString& strPath);
+    // The same, and writes the manifest when the pause is over.
+    void FileWritten(const QString& strPath);
+    // Lists a copied file with the stamp the copy left it with, and writes
+    // the manifest when the pause is over.
+    void FileCopied(const QString& strPath, const FileStamp& stamp);
+    // Lists a folder that the install made.
+    void FolderCreated(const QString& strPath);
+    // Lists a folder that a run installed into.
+    void addInstallFolder(const QString& strPath);
+    // Lists a shortcut with what the Linux desktop was given for it.
+    void addShortcut(const QString& strPath, const QStringList& exports);
+    // Takes a shortcut off the list, when it is listed.
+    void removeShortcut(const QString& strPath);
+
+private:
+    const clsFso& m_fso;
+    QString m_recordFolder;
+    InstallManifest m_manifest;
+    bool m_changed = false;
+    QElapsedTimer m_saved;
+};

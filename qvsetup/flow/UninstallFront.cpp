@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#include "UninstallFront.h"
+
+#include <optional>
+#include <utility>
+
+#include "InstallLock.h"
+#include "InstallManifest.h"
+#include "ManifestRecorder.h"
+#include "ProfileKeys.h"
+#include "SetupWindow.h"
+#include "UninstallTexts.h"
+#include "Uninstaller.h"
+#include "WindowsPath.h"
+#include "clsFso.h"
+#include "clsIni.h"
+#include "clsPath.h"
+#include "clsSetup.h"
+
+using namespace ProfileKeys;
+
+UninstallFront::UninstallFront(const clsSetup& setup, const clsIni& setupIni, const clsPath& path,
+                               clsFso& fso, const clsWsh& wsh, SetupWindow& window,
+                               QString recordFolder, QString recordFile)
+    : m_setup(setup),
+      m_setupIni(setupIni),
+      m_path(path),
+      m_fso(fso),
+      m_wsh(wsh),
+      m_window(window),
+      m_recordFolder(std::move(recordFolder)),
+      m_recordFile(std::move(recordFile)) {}
+
+UninstallFront::Ending UninstallFront::run() {
+    using Kind = Ending::Kind;
+    QString title = m_setupIni.Gets(Information::kSection, Information::kTitle);
+    if (title.isEmpty()) {
+        title = WindowsPath::withoutTrailingSeparator(m_setup.Folder);
+    }
+    m_window.setCaption(title + QStringLiteral(" ver.") +
+                        m_setupIni.Gets(Information::kSection, Information::kVersion));
+
+    const QString manifestFile = ManifestRecorder::fileIn(m_recordFolder);
+    const std::optional<QByteArray> bytes =
+        m_fso.FolderExists(m_recordFolder) ? m_fso.ReadWholeFile(manifestFile) : std::nullopt;
+    if (!bytes) {
+        if (m_fso.FolderExists(m_recordFolder)) {
+            m_fso.DeleteEmptyFolder(m_recordFolder);
+        }
+        return {Kind::refused, UninstallTexts::kNoManifest.arg(title, manifestFile)};
+    }
+    int badLine = 0;
+    const std::optional<InstallManifest> manifest = InstallManifest::parse(*bytes, &badLine);
+    if (!manifest) {
+        return {Kind::refused, UninstallTexts::kUnreadable.arg(title, manifestFile).arg(badLine)};
+    }
+    if (manifest->incomplete()) {
+        return {Kind::refused, UninstallTexts::kIncomplete.arg(title, manifestFile)};
+    }
+
+    // No installer of the same game may write while the removal runs.
+    if (!m_fso.LockFolder(m_recordFolder)) {
+        return {Kind::locked, QString()};
+    }
+    if (!m_window.askYesNo(UninstallTexts::kQuestion.arg(
+            title, manifest->installFolders().join(QStringLiteral("\r\n"))))) {
+        return {Kind::declined, QString()};
+    }
+    const Uninstaller::Places places{
+        m_recordFolder,
+        m_recordFile,
+        clsPath::AddPath(QString::fromLatin1(InstallLock::kFileName), m_recordFolder),
+        manifestFile,
+        {m_path.Desktop(), m_path.StartMenuPrograms()}};
+    const Uninstaller::Result result = Uninstaller(m_fso, m_wsh).remove(*manifest, places);
+    return {Kind::removed, Uninstaller::summary(title, result)};
+}
