@@ -11,6 +11,7 @@
 #include "FileAccess.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
+#include "WaveSizes.h"
 #include "WorkerThreads.h"
 #include "qvogg.h"
 
@@ -50,16 +51,9 @@ WaveImage::~WaveImage() { Free(); }
 
 int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t sampleBytes,
                                    double seconds) {
-    // The product of rate and channels is formed in 32 bits, as stored files
-    // have always been sized; the rest is double precision in this order.
-    const int32_t samplesPerSecond =
-        static_cast<int32_t>(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channelCount));
-    const double size = std::ceil(static_cast<double>(samplesPerSecond) * sampleBytes * seconds);
-    // Written so that a not-a-number size fails the test as well.
-    if (!(size >= 0.0 && size <= static_cast<double>(kMaxPcmBytes))) {
-        return -1;
-    }
-    return static_cast<int32_t>(size);
+    // At most kMaxPcmBytes, or -1: a 32-bit count either way.
+    return static_cast<int32_t>(
+        WaveSizes::capacityForDuration(rate, channelCount, sampleBytes, seconds));
 }
 
 int32_t WaveImage::Load(const char* path) {

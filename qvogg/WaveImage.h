@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "WaveSizes.h"
+
 namespace qvogg {
 
 // The 18-byte format block of a WAV file's "fmt " chunk, member by member.
@@ -43,9 +45,9 @@ struct WaveHeader {
 class WaveImage {
 public:
     // Size of the header area at the start of buffer. Every PCM offset adds it.
-    static constexpr int32_t kHeaderSize = 46;
+    static constexpr int32_t kHeaderSize = WaveSizes::kHeaderBytes;
     // The largest PCM byte count whose image size still fits in 32 bits.
-    static constexpr int32_t kMaxPcmBytes = INT32_MAX - kHeaderSize;
+    static constexpr int32_t kMaxPcmBytes = WaveSizes::kMaxPcmBytes;
 
     WaveImage() = default;
     ~WaveImage();

@@ -14,6 +14,7 @@
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
 #include "WaveImage.h"
+#include "WaveSizes.h"
 #include "WorkerThreads.h"
 
 namespace qvogg {
@@ -52,12 +53,14 @@ void WaveImage::HalveRate() {
         return;
     }
     // N output frames from exactly 2N input frames; a last odd frame and the
-    // bytes of an incomplete frame are not used.
-    const int32_t outputFrames = static_cast<int32_t>(pcmBytes / (4 * int64_t{channels}));
+    // bytes of an incomplete frame are not used. Both counts are below the
+    // input's, so they fit in 32 bits.
+    const int32_t outputFrames =
+        static_cast<int32_t>(WaveSizes::halvedRateFrames(pcmBytes, channels));
     sampleRate /= 2;
     halveRatePcm(buffer + headerSize, channels, outputFrames, HalveRateKernel::automatic,
                  WorkerThreads::available());
-    pcmBytes = static_cast<int32_t>(2 * int64_t{channels} * outputFrames);
+    pcmBytes = static_cast<int32_t>(WaveSizes::halvedRatePcmBytes(pcmBytes, channels));
 }
 
 void WaveImage::MixToMono() {
@@ -70,7 +73,7 @@ void WaveImage::MixToMono() {
     // samples, or as bytes): a halving pass, on several cores for long images.
     const int workers = WorkerThreads::available();
     if (bytesPerSample == 2) {
-        const int32_t frames = pcmBytes / 4;
+        const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 2));
         auto mix = [pcm](int64_t begin, int64_t end) {
             int64_t i = begin;
             if constexpr (kLittleEndian) {
@@ -89,9 +92,9 @@ void WaveImage::MixToMono() {
             }
         };
         WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
-        pcmBytes = 2 * frames;
+        pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 2));
     } else {
-        const int32_t frames = pcmBytes / 2;
+        const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 1));
         auto mix = [pcm](int64_t begin, int64_t end) {
             int64_t i = begin;
             if constexpr (kLittleEndian) {
@@ -107,7 +110,7 @@ void WaveImage::MixToMono() {
             }
         };
         WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
-        pcmBytes = frames;
+        pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 1));
     }
 }
 
@@ -117,7 +120,7 @@ void WaveImage::To8Bit() {
     }
     bytesPerSample = 1;
     uint8_t* pcm = buffer + headerSize;
-    const int32_t samples = pcmBytes / 2;
+    const int32_t samples = static_cast<int32_t>(WaveSizes::eightBitPcmBytes(pcmBytes));
     int32_t i = 0;
     // The high byte of the little-endian sample with its top bit inverted:
     // floor(sample / 256) + 128, the low byte dropped without rounding.

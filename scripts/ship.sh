@@ -33,6 +33,10 @@
 # --system-libs lays out the lean medium instead (qvsetup and libqvogg.so
 # only), for players whose system has Qt 6, libvorbisfile and a Japanese font.
 #
+# At the end it prints what an install of the medium needs on the disk, with
+# the shares of the game tree and of the music's WAV copies, as the
+# installer computes it before its first file: the figure for the box.
+#
 # --strip removes the debugging information from the copies of qvsetup and
 # libqvogg.so (a build with debugging information is several times larger).
 # --add FILE copies FILE (a file or a folder, e.g. a README for the player)
@@ -656,6 +660,13 @@ echo "ship: laid out $dest"
     done
 )
 [ $system_libs -eq 1 ] || summarise_carried "$dest"
+# What an install of the medium takes, for the box: computed by the installer's
+# own code from the laid-out medium, as the installer computes it before its
+# first file (on a disk of 4 KiB blocks).
+need=$("$checker" --need "$dest") || die "qvsetup-check --need $dest failed"
+read -r _ need_total need_tree need_music need_record <<<"$need"
+megabytes() { awk -v b="$1" 'BEGIN { printf "%.1f", int((b * 10 + 1048575) / 1048576) / 10 }'; }
+echo "ship: an install needs $(megabytes "$need_total") MB ($need_total bytes): the game tree $(megabytes "$need_tree") MB, its music as WAV $(megabytes "$need_music") MB, the install record and kept installer $(megabytes "$need_record") MB"
 title_value=$(ini_value information title)
 if [ "$mode_value" = "new" ]; then
     echo "ship: a new install of $title_value ver.$version_value into C:\\Program Files\\$folder_value\\ (the player can pick another folder)"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ConsoleWindow.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
 
@@ -39,6 +40,9 @@ QString ConsoleWindow::plainCaption(const QString& caption) {
 }
 
 void ConsoleWindow::setText(Control control, const QString& text) {
+    if (control == Control::lblTitle && text != state(control).text) {
+        closeStage();
+    }
     if (control == Control::lblProgress && text != state(control).text) {
         // Every label change gets its line, also one that the flow replaces
         // before it lets the window run.
@@ -54,6 +58,13 @@ void ConsoleWindow::setTicked(Control control, bool ticked) {
     if (control == Control::chkDesktop || control == Control::chkProgram) {
         state(control).ticked = ticked;
     }
+}
+
+void ConsoleWindow::setVisible(Control control, bool visible) {
+    if (control == Control::picProgress && !visible) {
+        closeStage();
+    }
+    state(control).visible = visible;
 }
 
 void ConsoleWindow::move(Control control, int leftTwips, int topTwips) {
@@ -85,7 +96,26 @@ void ConsoleWindow::printProgress() {
     const int border = width(Control::shpBorder);
     const int bar =
         border > 0 ? static_cast<int>(std::floor(100.0 * width(Control::shpProgress) / border)) : 0;
-    m_output.progress(QStringLiteral("[%1%] ").arg(bar, 3) + text(Control::lblProgress));
+    m_stageLabel = text(Control::lblProgress);
+    m_output.progress(QStringLiteral("[%1%] ").arg(bar, 3) + m_stageLabel);
+}
+
+void ConsoleWindow::closeStage() {
+    if (m_progressPending) {
+        printProgress();
+    }
+    // The counter as the flow writes it: " 7/7 (85%)" after the copy text,
+    // " 2/2 (50%) " before the text of the music stage.
+    static const QRegularExpression kCounter(QStringLiteral("^(.*) (\\d+)/(\\d+) \\(\\d+%\\)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch counter = kCounter.match(m_stageLabel);
+    m_stageLabel.clear();
+    if (!counter.hasMatch() || counter.captured(2) != counter.captured(3)) {
+        return;
+    }
+    const QString total = counter.captured(3);
+    m_output.progress(QStringLiteral("[100%] ") + counter.captured(1) + QStringLiteral(" ") +
+                      total + QStringLiteral("/") + total + QStringLiteral(" (100%)"));
 }
 
 void ConsoleWindow::processEvents() {

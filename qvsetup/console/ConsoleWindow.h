@@ -14,7 +14,9 @@ class ConsolePrompt;
 // see. The title and message of a screen are printed when they change; each
 // change of the progress label is printed as one line with the bar as a
 // percentage; message boxes are printed with their title (the caption) and
-// text.
+// text. The bar counts the items finished before the current one, so a stage
+// that went through its last item (the screen moves on) gets a closing line
+// at 100 %.
 //
 // Without a prompt (the unattended run) message boxes are answered with
 // their default button: OK, and No to a question (unless told to answer Yes). With one (the text
@@ -54,7 +56,7 @@ public:
     QString text(Control control) const override { return state(control).text; }
     void setText(Control control, const QString& text) override;
     bool isVisible(Control control) const override { return state(control).visible; }
-    void setVisible(Control control, bool visible) override { state(control).visible = visible; }
+    void setVisible(Control control, bool visible) override;
     bool isEnabled(Control control) const override { return state(control).enabled; }
     void setEnabled(Control control, bool enabled) override { state(control).enabled = enabled; }
     void setFocus(Control) override {}
@@ -89,6 +91,9 @@ private:
         return m_controls[static_cast<int>(control)];
     }
     void printProgress();
+    // The closing line of a stage whose last printed label announced its last
+    // item; nothing after any other label.
+    void closeStage();
     void printBox(const QString& text);
 
     ConsoleOutput& m_output;
@@ -99,6 +104,7 @@ private:
     bool m_captionShown = false;
     QString m_shownScreen;
     bool m_progressPending = false;  // a label change not printed yet
+    QString m_stageLabel;            // the last label printed since the stage began
     bool m_closing = false;
     bool m_removing = false;
 };

@@ -10,6 +10,7 @@
 #include "HostError.h"
 #include "HostPath.h"
 #include "HostProgram.h"
+#include "HostShell.h"
 #include "QvoggLibrary.h"
 #include "StopSignals.h"
 #include "clsSetup.h"
@@ -54,6 +55,9 @@ int ConsoleWizard::run() {
         }
     }
     StopSignals::install();
+    // The terminal is the installer's: what the game or the opener print
+    // goes to the log, or nowhere.
+    HostShell::setProgramOutput(m_options.log);
 
     QString libraryFolder = m_options.libraryFolder;
     if (libraryFolder.isEmpty()) {
@@ -127,7 +131,9 @@ void ConsoleWizard::unattendedScreen() {
     }
     const int16_t before = s.Step;
     if (before == clsSetup::kStepInstall && !m_options.dir.isEmpty()) {
-        w.setText(Control::txtFolder, windowsFolder(m_options.dir));
+        const QString folder = windowsFolder(m_options.dir);
+        w.setText(Control::txtFolder, folder);
+        w.setText(Control::lblFolder, s.FreeSpaceLabel(folder));
     }
     if (w.isVisible(Control::picFolder) || before == clsSetup::kStepInstall) {
         m_output->line(w.text(Control::lblFolder));
@@ -156,9 +162,11 @@ void ConsoleWizard::textScreen() {
         m_dirOffered = true;
     }
     if (w.isVisible(Control::picFolder)) {
+        clsSetup& s = m_module->setup();
         QString offered = w.text(Control::txtFolder);
         if (!m_dirOffered && !m_options.dir.isEmpty()) {
             offered = m_options.dir;
+            w.setText(Control::lblFolder, s.FreeSpaceLabel(windowsFolder(offered)));
         }
         m_dirOffered = true;
         m_output->line(w.text(Control::lblFolder));
@@ -167,7 +175,14 @@ void ConsoleWizard::textScreen() {
         if (!folder) {
             return w.closeRequest();
         }
-        w.setText(Control::txtFolder, windowsFolder(*folder));
+        const QString chosen = windowsFolder(*folder);
+        if (*folder != offered) {
+            // The free space of the folder typed, as the window shows it for
+            // a folder picked.
+            w.setText(Control::lblFolder, s.FreeSpaceLabel(chosen));
+            m_output->line(w.text(Control::lblFolder));
+        }
+        w.setText(Control::txtFolder, chosen);
     }
     const QString next = ConsoleWindow::plainCaption(w.text(Control::cmdNext));
     const QString cancel = ConsoleWindow::plainCaption(w.text(Control::cmdCancel));

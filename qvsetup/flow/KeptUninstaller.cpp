@@ -21,7 +21,8 @@ KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestR
 
 void KeptUninstaller::keepUninstaller() const {
     for (const QString& name : {QString::fromLatin1(kProgramFile),
-                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile)}) {
+                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile),
+                                QString::fromLatin1(kCarriedSettings)}) {
         const QString source = clsFso::AddPath(name, m_installerFolder);
         const QString kept = clsFso::AddPath(name, m_recordFolder);
         if (!m_fso.FileExists(source) ||
@@ -31,6 +32,30 @@ void KeptUninstaller::keepUninstaller() const {
         if (m_fso.CopyFile(source, kept, true)) {
             m_record.noteWritten(kept);
         }
+    }
+    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_installerFolder);
+    const QString kept = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
+    if (m_fso.FolderExists(carried) && !m_fso.SameFolder(carried, kept)) {
+        keepFolder(carried, kept);
+    }
+}
+
+void KeptUninstaller::keepFolder(const QString& source, const QString& kept) const {
+    if (!m_fso.FolderExists(kept)) {
+        m_fso.CreateFolder(kept);
+        m_record.FolderCreated(kept);
+    }
+    const auto name = [](const QString& path) {
+        return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+    };
+    for (const QString& file : m_fso.GetFolderFiles(source)) {
+        const QString target = clsFso::AddPath(name(file), kept);
+        if (m_fso.CopyFile(file, target, true)) {
+            m_record.noteWritten(target);
+        }
+    }
+    for (const QString& folder : m_fso.GetFolderSubFolders(source)) {
+        keepFolder(folder, clsFso::AddPath(name(folder), kept));
     }
 }
 

@@ -24,8 +24,16 @@ public:
 
     // Copies the installer and its setup description into the record
     // folder; nothing for a file that is not there, or when the installer
-    // runs from the record folder already (it is its own copy).
+    // runs from the record folder already (it is its own copy). What a
+    // medium carries for its installer (kCarriedFiles) is copied with it,
+    // so that the kept copy runs on a system without the libraries once the
+    // medium is gone.
     void keepUninstaller() const;
+
+    // Beside the installer of a medium that carries its libraries: Qt's
+    // settings file and the folder of the libraries, plugins and fonts.
+    static constexpr char kCarriedSettings[] = "qt.conf";
+    static constexpr char kCarriedFolder[] = "lib";
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
     // beside the game's (name: strShortcut without its extension, in
@@ -35,6 +43,10 @@ public:
                              bool menuTicked, const QString& strIcon) const;
 
 private:
+    // Copies the folder source with everything below it to kept, listing
+    // what it writes.
+    void keepFolder(const QString& source, const QString& kept) const;
+
     const clsFso& m_fso;
     const clsWsh& m_wsh;
     ManifestRecorder& m_record;

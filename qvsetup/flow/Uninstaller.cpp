@@ -119,23 +119,32 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
         return WindowsPath::names(a).size() > WindowsPath::names(b).size();
     });
-    for (const QString& folder : folders) {
-        if (!inPlaces(folder)) {
-            result.outside << folder;
-        } else if (m_fso.FolderExists(folder)) {
-            if (m_fso.DeleteEmptyFolder(folder)) {
-                result.removedFolders << folder;
-            } else {
-                result.keptFolders << folder;
+    // Folders deepest first; those in the record folder (what the kept
+    // installer carries) once the kept copies are gone.
+    const auto removeFolders = [&](bool inRecordFolder) {
+        for (const QString& folder : folders) {
+            if (isBelow(folder, places.recordFolder) != inRecordFolder) {
+                continue;
+            }
+            if (!inPlaces(folder)) {
+                result.outside << folder;
+            } else if (m_fso.FolderExists(folder)) {
+                if (m_fso.DeleteEmptyFolder(folder)) {
+                    result.removedFolders << folder;
+                } else {
+                    result.keptFolders << folder;
+                }
             }
         }
-    }
+    };
+    removeFolders(false);
 
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (isBelow(it.key(), places.recordFolder)) {
             removeFile(it.key(), it.value());
         }
     }
+    removeFolders(true);
     // The lock file goes too (its lock held by this run lasts while the file
     // is open): with the record gone, no installer has anything to guard.
     for (const QString& own : {places.recordFile, places.lockFile, places.manifestFile}) {

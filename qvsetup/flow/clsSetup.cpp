@@ -85,6 +85,10 @@ QString clsSetup::GSub(const QString& strText, const QString& strFind,
     return gsub(strText, strFind, strReplace);
 }
 
+QString clsSetup::FreeSpaceLabel(const QString& strPath) const {
+    return FreeSpaceText + m_fso.GetFreeSpaceEx(strPath);
+}
+
 void clsSetup::Alert(const QString& strText) const {
     window().messageBox(GSub(strText, kEscape, kCrLf));
 }

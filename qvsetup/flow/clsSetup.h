@@ -70,6 +70,11 @@ public:
     // starting again at the first character.
     QString GSub(const QString& strText, const QString& strFind, const QString& strReplace) const;
 
+    // The folder screen's free-space text for the folder strPath:
+    // FreeSpaceText, then its drive's free space in whole megabytes and "MB"
+    // (0MB when the path names no drive).
+    QString FreeSpaceLabel(const QString& strPath) const;
+
     // A modal message box with the text (backslash-n as line breaks), titled
     // with the window caption, OK only.
     void Alert(const QString& strText) const;

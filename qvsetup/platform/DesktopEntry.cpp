@@ -71,7 +71,9 @@ QByteArray DesktopEntry::build(const Fields& fields) {
     text += QStringLiteral("Icon=") + escapeValue(fields.icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("StartupNotify=true\n");
-    text += QStringLiteral("Categories=Game;\n");
+    if (!fields.categories.isEmpty()) {
+        text += QStringLiteral("Categories=") + escapeValue(fields.categories) + QLatin1Char('\n');
+    }
     for (const auto& [key, value] : fields.extra) {
         text += key + QLatin1Char('=') + escapeValue(value) + QLatin1Char('\n');
     }

@@ -13,16 +13,17 @@
 class DesktopEntry {
 public:
     struct Fields {
-        QString name;                          // Name
-        QStringList command;                   // Exec: the program and its arguments
-        QString folder;                        // Path: the folder the program starts in
-        QString icon;                          // Icon: a theme icon's name or an image's path
-        QList<QPair<QString, QString>> extra;  // further keys (X-...), in order
+        QString name;         // Name
+        QStringList command;  // Exec: the program and its arguments
+        QString folder;       // Path: the folder the program starts in
+        QString icon;         // Icon: a theme icon's name or an image's path
+        QString categories = QStringLiteral("Game;");  // Categories; "" writes none
+        QList<QPair<QString, QString>> extra;          // further keys (X-...), in order
     };
 
     // The file's UTF-8 text: Type, Name, Exec (each argument quoted by the
     // Exec rules where needed), Path, Icon, Terminal, StartupNotify,
-    // Categories=Game; and the extra keys.
+    // Categories (Game; unless told otherwise) and the extra keys.
     static QByteArray build(const Fields& fields);
 
     // A string value with the escapes of the format (\\, \n, \r, \t).

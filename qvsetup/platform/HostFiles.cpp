@@ -6,7 +6,6 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <optional>
 
 #include "AtomicFile.h"
+#include "DiskSpace.h"
 #include "HostPath.h"
 #include "SystemError.h"
 #include "WindowsName.h"
@@ -329,27 +329,7 @@ void HostFiles::setAttributesAt(const QString& windowsPath, const QString& host,
 }
 
 uint64_t HostFiles::freeBytes(const QString& windowsPath) {
-    const QChar letter = WindowsPath::driveLetter(windowsPath);
-    const QString root = letter.isNull() ? QString() : WinePrefix::current().driveRoot(letter);
-    if (root.isEmpty()) {
-        throwHostError(HostOperation::GetFreeSpace, windowsPath, QString(),
-                       driveMissing(windowsPath));
-    }
-    // The host path lies below the root (names are appended to it, ".." never
-    // climbs above it), so cutting names off ends at the root. A part that
-    // is missing or cannot be searched is passed over the same way.
-    QString at = HostPath::toHost(windowsPath).value_or(root);
-    struct statvfs fs;
-    while (::statvfs(encoded(at).constData(), &fs) != 0) {
-        if (at.size() <= root.size()) {
-            throwSystemError(HostOperation::GetFreeSpace, windowsPath, at, errno);
-        }
-        at = at.left(at.lastIndexOf(QLatin1Char('/')));
-        if (at.size() < root.size()) {
-            at = root;
-        }
-    }
-    return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+    return DiskSpace::volumeOf(windowsPath).freeBytes;
 }
 
 namespace {

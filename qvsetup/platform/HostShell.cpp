@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -29,10 +31,15 @@ bool schemeCharacter(QChar c, bool first) {
            c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
-// Starts program with arguments, detached. program is a name looked up on
-// PATH or a host path.
+// Where the standard output and error of started programs go: unset shares
+// the installer's, "" is the null device, else a file appended to.
+std::optional<QString> g_programOutput;
+
+// Starts program with arguments, detached, in the host folder workingFolder
+// ("" keeps the installer's). program is a name looked up on PATH or a host
+// path.
 void spawn(HostOperation operation, const QString& windowsPath, const QString& hostPath,
-           const QString& program, const QStringList& arguments) {
+           const QString& program, const QStringList& arguments, const QString& workingFolder) {
     QString executable = program;
     if (!program.contains(QLatin1Char('/'))) {
         executable = QStandardPaths::findExecutable(program);
@@ -52,11 +59,26 @@ void spawn(HostOperation operation, const QString& windowsPath, const QString& h
     }
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (g_programOutput) {
+        const QString output =
+            g_programOutput->isEmpty() ? QProcess::nullDevice() : *g_programOutput;
+        process.setStandardOutputFile(output, QIODevice::Append);
+        process.setStandardErrorFile(output, QIODevice::Append);
+    }
+    if (!workingFolder.isEmpty()) {
+        process.setWorkingDirectory(workingFolder);
+    }
     if (!process.startDetached()) {
         throwHostError(
             operation, windowsPath, hostPath,
             QStringLiteral("%1 を起動できません: %2").arg(executable, process.errorString()));
     }
+}
+
+// The host folder that holds hostPath.
+QString folderOf(const QString& hostPath) {
+    const qsizetype slash = hostPath.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : hostPath.left(slash);
 }
 
 QString existingHostPath(HostOperation operation, const QString& windowsPath) {
@@ -76,7 +98,9 @@ void startHostProgram(HostOperation operation, const QString& windowsPath, const
                       const QStringList& arguments) {
     QStringList command = HostShell::programCommand(hostPath);
     const QString program = command.takeFirst();
-    spawn(operation, windowsPath, hostPath, program, command + arguments);
+    // A program finds its data and writes its saves by names relative to
+    // its own folder, and a medium stays free to be ejected while it runs.
+    spawn(operation, windowsPath, hostPath, program, command + arguments, folderOf(hostPath));
 }
 
 }  // namespace
@@ -148,7 +172,9 @@ void HostShell::run(const QString& commandText) {
     }
     const QString target = words.takeFirst();
     if (isAddress(target)) {
-        spawn(operation, target, QString(), kOpener, {target});
+        // What the opener starts (a browser) may outlive the installer: it
+        // starts in the home folder rather than on the medium.
+        spawn(operation, target, QString(), kOpener, {target}, QDir::homePath());
         return;
     }
     const QString host = existingHostPath(operation, target);
@@ -156,7 +182,15 @@ void HostShell::run(const QString& commandText) {
         startHostProgram(operation, target, host, words);
         return;
     }
-    spawn(operation, target, host, kOpener, {host});
+    spawn(operation, target, host, kOpener, {host}, folderOf(host));
+}
+
+void HostShell::setProgramOutput(const std::optional<QString>& hostPath) {
+    // Taken whole now: the programs start in folders of their own.
+    g_programOutput = hostPath;
+    if (hostPath && !hostPath->isEmpty()) {
+        g_programOutput = QFileInfo(*hostPath).absoluteFilePath();
+    }
 }
 
 void HostShell::startProgram(const QString& windowsPath) {

@@ -3,10 +3,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Opening documents and addresses, and starting programs, on the host:
 // always a program and its arguments as separate strings, never a command
-// text handed to a shell, and never waiting for the program.
+// text handed to a shell, and never waiting for the program. A program
+// starts in its own folder, the opener in the folder of the document it
+// opens (in the home folder for an address).
 class HostShell {
 public:
     // Splits a command text into words: spaces and tabs outside double
@@ -42,4 +45,9 @@ public:
     // program "wine" and the path (a .bat through "start /unix"), else the
     // path itself. Wine is started with WINEPREFIX set to the prefix.
     static QStringList programCommand(const QString& hostPath);
+
+    // Where the standard output and error of everything started from now on
+    // go: unset (the default), where the installer's go; "", nowhere (the
+    // null device); else appended to the host file at hostPath.
+    static void setProgramOutput(const std::optional<QString>& hostPath);
 };

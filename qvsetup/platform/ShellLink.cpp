@@ -36,6 +36,7 @@ constexpr unsigned char kLinkClsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x
                                           0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 // LinkFlags.
 constexpr uint32_t kHasLinkInfo = 0x00000002;
+constexpr uint32_t kHasWorkingDir = 0x00000010;
 constexpr uint32_t kHasIconLocation = 0x00000040;
 constexpr uint32_t kIsUnicode = 0x00000080;
 constexpr uint32_t kShowNormal = 1;  // SW_SHOWNORMAL
@@ -50,17 +51,25 @@ constexpr uint32_t kDriveFixed = 3;  // DRIVE_FIXED
 // 11,644,473,600 seconds lie between 1601-01-01 and 1970-01-01.
 constexpr int64_t kEpochDifference = 11644473600;
 
+// StringData: a count of UTF-16 units, then the units, without a NUL.
+void putString(QByteArray& out, const QString& text) {
+    putLe16(out, static_cast<uint16_t>(text.size()));
+    out.append(utf16le(text));
+}
+
 }  // namespace
 
 int64_t ShellLink::fileTime(int64_t unixSeconds, int64_t nanoseconds) {
     return (unixSeconds + kEpochDifference) * 10000000 + nanoseconds / 100;
 }
 
-QByteArray ShellLink::build(const Target& target, const QString& iconPath, int32_t iconIndex) {
+QByteArray ShellLink::build(const Target& target, const QString& workingFolder,
+                            const QString& iconPath, int32_t iconIndex) {
     QByteArray out;
     putLe32(out, kHeaderSize);
     out.append(reinterpret_cast<const char*>(kLinkClsid), sizeof kLinkClsid);
-    putLe32(out, kHasLinkInfo | kHasIconLocation | kIsUnicode);
+    putLe32(out, kHasLinkInfo | (workingFolder.isEmpty() ? 0 : kHasWorkingDir) | kHasIconLocation |
+                     kIsUnicode);
     putLe32(out, target.attributes);
     putLe64(out, static_cast<uint64_t>(target.creationTime));
     putLe64(out, static_cast<uint64_t>(target.accessTime));
@@ -109,9 +118,11 @@ QByteArray ShellLink::build(const Target& target, const QString& iconPath, int32
     out.append(unicodePath);
     out.append(unicodeSuffix);
 
-    // StringData ICON_LOCATION: a count of UTF-16 units, then the units.
-    putLe16(out, static_cast<uint16_t>(iconPath.size()));
-    out.append(utf16le(iconPath));
+    // StringData in the format's order: WORKING_DIR before ICON_LOCATION.
+    if (!workingFolder.isEmpty()) {
+        putString(out, workingFolder);
+    }
+    putString(out, iconPath);
 
     putLe32(out, 0);  // TerminalBlock: no extra data
     return out;

@@ -7,9 +7,9 @@
 
 // A Shell Link (.lnk) file in the published Windows shortcut format, as
 // Windows and Wine read it: the header, a LinkInfo that holds the target's
-// local path (in code page 932 and in UTF-16), and the icon location as a
-// Unicode string. No item ID list, working folder, arguments, description
-// or hot key.
+// local path (in code page 932 and in UTF-16), then the working folder and
+// the icon location as Unicode strings. No item ID list, arguments,
+// description or hot key.
 class ShellLink {
 public:
     struct Target {
@@ -21,8 +21,10 @@ public:
         int64_t writeTime = 0;
     };
 
-    // The bytes of the shortcut file.
-    static QByteArray build(const Target& target, const QString& iconPath, int32_t iconIndex);
+    // The bytes of the shortcut file. workingFolder is the Windows path that
+    // a program started through the shortcut starts in; "" writes none.
+    static QByteArray build(const Target& target, const QString& workingFolder,
+                            const QString& iconPath, int32_t iconIndex);
 
     // A host time as a FILETIME.
     static int64_t fileTime(int64_t unixSeconds, int64_t nanoseconds);

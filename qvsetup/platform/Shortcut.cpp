@@ -122,7 +122,10 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
                 kOperation, windowsPath, host,
                 QStringLiteral("リンク先 %1 はドライブ文字で始まるパスではありません").arg(target));
         }
-        bytes = ShellLink::build(linkTarget(target), icon.path, icon.index);
+        // The program starts in its own folder, as the desktop entries start
+        // it, whoever starts the shortcut and wherever they stand.
+        bytes = ShellLink::build(linkTarget(target), WindowsPath::parentFolderName(target),
+                                 icon.path, icon.index);
     }
     // What a desktop shows: the entry of the .desktop shortcut itself and of
     // the exports, with the icon installed in the theme.
@@ -168,6 +171,9 @@ void Shortcut::exportEntry(const QString& windowsPath, const QString& program,
                                  QStringLiteral("WINEPREFIX=") + WinePrefix::current().root()} +
                      HostShell::programCommand(hostProgram) + arguments;
     fields.folder = QFileInfo(hostProgram).path();
+    // Not a game: desktops that sort by category leave it out of their games,
+    // and the Wine folder of the menu still lists it.
+    fields.categories.clear();
     const std::optional<QString> hostIcon = HostPath::toHost(iconSource);
     fields.icon = ProgramIcon::install(hostIcon.value_or(hostProgram), 0, exports.iconId(),
                                        kOperation, windowsPath);

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Shortcut files. The file's name decides its format: ".lnk" is a Shell Link
-// that Windows and Wine read, ".desktop" a freedesktop Desktop Entry whose
+// that Windows and Wine read, whose working folder is the target's folder,
+// ".desktop" a freedesktop Desktop Entry whose
 // Exec starts the target (a Windows program through wine in the prefix) in
 // its own folder and whose Icon is the target's icon installed in the icon
 // theme; any other name is an error, as on Windows. On top of the file, a

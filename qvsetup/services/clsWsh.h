@@ -32,8 +32,8 @@ public:
                          const QStringList& arguments, const QString& strIcon) const;
     void RemoveShortcutExports(const QString& strPath) const;
 
-    // Starts the program at the full path strPath, with no arguments and no
-    // start folder, without waiting (a Windows program through wine). Raises
+    // Starts the program at the full path strPath, with no arguments, in its
+    // own folder, without waiting (a Windows program through wine). Raises
     // HostError when it cannot be started.
     void StartProgram(const QString& strPath) const;
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -18,11 +19,15 @@
 #include "DescriptionPaths.h"
 #include "HostError.h"
 #include "HostTree.h"
+#include "InstallManifest.h"
+#include "InstallNeed.h"
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
 #include "Shortcut.h"
 #include "TextFit.h"
+#include "clsFso.h"
 #include "clsIni.h"
+#include "clsPath.h"
 #include "frmSetup.h"
 
 namespace {
@@ -30,6 +35,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: qvsetup-check SETUP-DESCRIPTION\n"
     "       qvsetup-check --tree GAME-FOLDER\n"
+    "       qvsetup-check --need MEDIUM\n"
     "Checks a medium as the installer would take it, with the installer's own code.\n"
     "SETUP-DESCRIPTION (qvsetup.ini, code page 932): the file and folder names it\n"
     "gives (plain names, or paths that stay inside the install folder), the\n"
@@ -37,6 +43,11 @@ constexpr const char* kUsage =
     "caption and text measured in its control of the setup window with the window's\n"
     "fonts (offscreen). --tree: the game folder, listed as the installer lists it:\n"
     "symbolic links, names that are not UTF-8 or differ only in letter case.\n"
+    "--need: what a new install of the medium in MEDIUM (its qvsetup.ini, game\n"
+    "folder, help file and qvsetup) takes on a disk of 4 KiB blocks, as the installer\n"
+    "computes it before its first file: one line \"need: BYTES TREE MUSIC RECORD\",\n"
+    "the total and the shares of the game tree with the help file, of the music's\n"
+    "WAV copies and of the install record with the manifest and the kept installer.\n"
     "Prints one line per finding, \"error: ...\" for what the installer refuses or\n"
     "fails at, \"warning: ...\" for what it does otherwise than the medium seems to\n"
     "mean. Exit status: 0 no error, 1 an error, 2 wrong arguments.\n";
@@ -237,12 +248,72 @@ void checkTree(const QString& folder) {
     }
 }
 
+// The box figure: a new install of the medium into a fresh prefix of its own,
+// on the block size of most disks.
+int printNeed(const QString& medium) {
+    using namespace ProfileKeys;
+    const QTemporaryDir prefix;
+    if (!prefix.isValid()) {
+        std::fprintf(stderr, "qvsetup-check: cannot make a temporary folder\n");
+        return 2;
+    }
+    qputenv("WINEPREFIX", QFile::encodeName(prefix.filePath(QStringLiteral("prefix"))));
+    const Description d(medium + QStringLiteral("/") + QLatin1String(kSetupDescriptionFile));
+    const QString folder = d.value(Information::kSection, Information::kFolder);
+    const QString mediumWindows = clsPath::hostFolder(medium);
+    const clsFso fso;
+    const QString gameFolder = clsPath::AddPath(QString(), clsPath::AddPath(folder, mediumWindows));
+    SourceTree tree;
+    if (fso.FolderExists(gameFolder)) {
+        tree.folder = gameFolder;
+        tree.entries = fso.ListTree(gameFolder, {});
+    }
+    const QString installFolder =
+        clsPath::AddPath(QString(), clsPath::AddPath(folder, QStringLiteral("C:\\Program Files")));
+    const QString recordFolder =
+        clsPath::AddPath(QString(), clsPath::AddPath(folder, QStringLiteral("C:\\Record")));
+    const QString help = d.value(Information::kSection, Information::kHelp);
+
+    InstallNeed::Plan plan;
+    plan.tree = &tree;
+    plan.installFolder = installFolder;
+    if (!help.isEmpty()) {
+        plan.helpSource = clsPath::AddPath(help, mediumWindows);
+        plan.helpTarget = clsPath::AddPath(help, installFolder);
+    }
+    plan.musicFolder =
+        clsPath::AddPath(d.value(Information::kSection, Information::kMusic), installFolder);
+    plan.recordFolder = recordFolder;
+    plan.recordFile = clsPath::AddPath(QLatin1String(kInstallRecordFile), recordFolder);
+    plan.manifestFile = clsPath::AddPath(QLatin1String(InstallManifest::kFileName), recordFolder);
+    plan.keptSources = {clsPath::AddPath(QStringLiteral("qvsetup"), mediumWindows),
+                        clsPath::AddPath(QLatin1String(kSetupDescriptionFile), mediumWindows)};
+    const InstallNeed::Need need = InstallNeed(fso).measure(plan);
+    const uint64_t total =
+        need.tree + need.music + need.record + need.passingInstall + need.passingRecord;
+    std::printf("need: %llu %llu %llu %llu\n", static_cast<unsigned long long>(total),
+                static_cast<unsigned long long>(need.tree),
+                static_cast<unsigned long long>(need.music),
+                static_cast<unsigned long long>(need.record + need.passingRecord));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--need") == 0) {
+        try {
+            const int status = printNeed(QFile::decodeName(argv[2]));
+            std::fflush(stdout);
+            return status;
+        } catch (const HostError& failure) {
+            std::fprintf(stderr, "qvsetup-check: %s\n", failure.userText().toUtf8().constData());
+            return 1;
+        }
     }
     if (argc == 3 && std::strcmp(argv[1], "--tree") == 0) {
         checkTree(QFile::decodeName(argv[2]));

@@ -89,6 +89,11 @@ TEST_F(ConsoleInstall, SilentInstallsWhatTheWindowInstalls) {
     // Progress: one line per label change, the bar as a percentage.
     EXPECT_TRUE(contains(silent.out, "[  0%] コピー中 1/14 (0%)\n")) << silent.out;
     EXPECT_TRUE(contains(silent.out, "[ 74%]  4/4 (75%) 縮小版を保存中…\n")) << silent.out;
+    // Each stage that went through its last item ends at 100 %.
+    EXPECT_TRUE(contains(silent.out, "[ 92%] コピー中 14/14 (92%)\n[100%] コピー中 14/14 (100%)\n"))
+        << silent.out;
+    EXPECT_TRUE(contains(silent.out, "[ 74%]  4/4 (75%) 縮小版を保存中…\n[100%]  4/4 (100%)\n"))
+        << silent.out;
     EXPECT_TRUE(contains(silent.out, "[x] デスクトップにアイコンを作る")) << silent.out;
     EXPECT_EQ(readFile(log), silent.out);
 }
@@ -136,6 +141,9 @@ TEST_F(ConsoleInstall, SilentEndsOnARefusedFolder) {
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_TRUE(contains(result.err, "[瑠璃玉の迷宮 ver.1.00]")) << result.err;
     EXPECT_TRUE(contains(result.err, "Q:\\Games\\Ruritama\\ was refused")) << result.err;
+    // The free space printed is the given folder's: its drive is not there.
+    EXPECT_TRUE(contains(result.out, "ドライブの空き容量：0MB\n> Q:\\Games\\Ruritama\n"))
+        << result.out;
     EXPECT_FALSE(fs::exists(record()));
     EXPECT_FALSE(fs::exists(game()));
 }
@@ -222,8 +230,10 @@ TEST_F(ConsoleInstall, SigtermMidCopyCancelsAtTheNextFile) {
 // program says that it has no display and asks its way through one install.
 class Terminal {
 public:
-    Terminal(const std::string& program, std::vector<std::string> env) {
+    Terminal(const std::string& program, std::vector<std::string> env,
+             std::vector<std::string> options = {}) {
         std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), options.begin(), options.end());
         std::vector<char*> args = pointers(argv);
         std::vector<char*> envp = pointers(env);
         m_pid = forkpty(&m_fd, nullptr, nullptr, nullptr);
@@ -312,6 +322,40 @@ TEST_F(ConsoleInstall, TextWizardInATerminal) {
     EXPECT_TRUE(fs::exists(desktopShortcut()));
     EXPECT_FALSE(fs::exists(menuShortcut()));
     EXPECT_TRUE(contains(readFile(record()), "version=1.00"));
+}
+
+// A folder typed in gets its own free space; the game started from the
+// terminal wizard prints into the log, and the terminal is left to the
+// player.
+TEST_F(ConsoleInstall, TextWizardTypedFolderAndGameStartedFromIt) {
+    const fs::path log = m_root / "install.log";
+    const fs::path target = m_root / "Games/瑠璃玉";
+    Terminal terminal((m_medium / "qvsetup").string(), environment(),
+                      {"--text", "--log", log.string()});
+    ASSERT_TRUE(terminal.expect("n = 次へ(N) >")) << terminal.output();
+    terminal.answer("n");
+    ASSERT_TRUE(terminal.expect("ドライブの空き容量：")) << terminal.output();
+    ASSERT_TRUE(terminal.expect("> [C:\\Program Files\\Ruritama\\] ")) << terminal.output();
+    terminal.answer(target.string());
+    ASSERT_TRUE(terminal.expect("ドライブの空き容量：")) << terminal.output();
+    ASSERT_TRUE(terminal.expect("[n] ")) << terminal.output();
+    terminal.answer("");
+    ASSERT_TRUE(terminal.expect("デスクトップにアイコンを作る [y/N] ")) << terminal.output();
+    terminal.answer("n");
+    ASSERT_TRUE(terminal.expect("スタートメニューに登録する [y/N] ")) << terminal.output();
+    terminal.answer("n");
+    ASSERT_TRUE(terminal.expect("g = ゲーム開始")) << terminal.output();
+    terminal.answer("g");
+    EXPECT_EQ(terminal.status(), 0) << terminal.output();
+    EXPECT_TRUE(fs::is_regular_file(target / "ruritama"));
+
+    const std::string started = "瑠璃玉の迷宮 が起動しました。";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!contains(readFile(log), started) && std::chrono::steady_clock::now() < deadline) {
+        usleep(20000);
+    }
+    EXPECT_TRUE(contains(readFile(log), started)) << readFile(log);
+    EXPECT_FALSE(contains(terminal.output(), started)) << terminal.output();
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_TRUE(contains(readFile(uninstallEntry),
                          (recordFolder() / "qvsetup").string() + " --uninstall\n"))
         << readFile(uninstallEntry);
+    // The menus list the game among the games, and its removal only in the
+    // Wine folder.
+    EXPECT_FALSE(contains(readFile(uninstallEntry), "Categories=")) << readFile(uninstallEntry);
+    EXPECT_TRUE(
+        contains(readFile(home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop"),
+                 "\nCategories=Game;\n"));
     play();
 
     // The kept installer does the removal, as the menu entry starts it.
@@ -99,6 +105,32 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_TRUE(contains(again.err, "アンインストール情報が見つかりません")) << again.err;
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+}
+
+// A medium that carries its libraries: the kept installer gets them too, so
+// that it runs once the medium is gone, and the removal takes them away.
+TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
+    const auto before = snapshot(world());
+    const fs::path carried = m_root / "carried-medium";
+    fs::copy(m_medium, carried, fs::copy_options::recursive);
+    const std::map<std::string, std::string> files = {
+        {"qt.conf", "[Paths]\nPrefix=lib\n"},
+        {"lib/libQt6Core.so.6", "a library"},
+        {"lib/plugins/platforms/libqxcb.so", "a plugin"},
+        {"lib/fonts/ipag.ttf", "a font"}};
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories((carried / name).parent_path());
+        std::ofstream(carried / name) << bytes;
+    }
+    install(carried);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(readFile(recordFolder() / name), bytes) << name;
+    }
+
+    const Ran removed = qvsetup(recordFolder(), {"--silent", "--uninstall"});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(recordFolder() / "lib"));
+    EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
 }
 
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {

@@ -122,6 +122,44 @@ TEST_F(HostShellTest, HostProgramsStartDirectly) {
     EXPECT_EQ(starts[0].value(0), QStringLiteral("started"));
 }
 
+TEST_F(HostShellTest, ProgramsStartInTheirOwnFolder) {
+    // Stand-ins that record the folder they were started in.
+    const QByteArray sayWhere =
+        "#!/bin/sh\nprintf '%s\\0' \"$(pwd -P)\" > \"$QV_RECORD_DIR/.$$\"\n"
+        "mv \"$QV_RECORD_DIR/.$$\" \"$QV_RECORD_DIR/${0##*/}.$$\"\n";
+    for (const QString& script : {m_recorder->bin() + "/wine", driveC("Game Folder/start.sh")}) {
+        writeBytes(script, sayWhere);
+        setMode(script, 0755);
+    }
+    writeBytes(driveC("Game Folder/game.exe"), "MZ");
+    HostShell::run(QStringLiteral("\"C:\\Game Folder\\game.exe\""));
+    HostShell::startProgram(QStringLiteral("C:\\Game Folder\\game.exe"));
+    HostShell::startProgram(QStringLiteral("C:\\Game Folder\\start.sh"));
+    const QList<QStringList> starts = m_recorder->waitFor(3);
+    ASSERT_EQ(starts.size(), 3);
+    const QString folder = QFileInfo(driveC("Game Folder")).canonicalFilePath();
+    for (const QStringList& start : starts) {
+        EXPECT_EQ(start, QStringList{folder});
+    }
+}
+
+TEST_F(HostShellTest, ProgramOutputGoesToTheFileGiven) {
+    writeBytes(driveC("Game/talk.sh"),
+               "#!/bin/sh\necho out; echo err >&2\nprintf 'done\\0' > \"$QV_RECORD_DIR/.t\"\n"
+               "mv \"$QV_RECORD_DIR/.t\" \"$QV_RECORD_DIR/talk\"\n");
+    setMode(driveC("Game/talk.sh"), 0755);
+    const QString log = temp() + "/install.log";
+    writeBytes(log, "before\n");
+    HostShell::setProgramOutput(log);
+    HostShell::startProgram(QStringLiteral("C:\\Game\\talk.sh"));
+    HostShell::setProgramOutput(std::nullopt);
+    ASSERT_EQ(m_recorder->waitFor(1).size(), 1);
+    const QByteArray text = readBytes(log);
+    EXPECT_TRUE(text.startsWith("before\n")) << text.constData();
+    EXPECT_TRUE(text.contains("out\n")) << text.constData();
+    EXPECT_TRUE(text.contains("err\n")) << text.constData();
+}
+
 TEST_F(HostShellTest, WhatCannotBeStartedRaisesAndStartsNothing) {
     writeBytes(driveC("doc.txt"), "x");
     writeBytes(driveC("plain"), "not a program");

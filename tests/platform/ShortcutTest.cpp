@@ -23,7 +23,7 @@ protected:
     const QString m_target = QStringLiteral("C:\\Program Files\\ゲーム\\game.exe");
 };
 
-TEST_F(ShortcutTest, LnkNamesTheTargetAndItsIcon) {
+TEST_F(ShortcutTest, LnkNamesTheTargetItsFolderAndItsIcon) {
     const QString path =
         QStringLiteral("C:\\users\\") + WinePrefix::userName() + "\\Desktop\\ゲーム.lnk";
     Shortcut::write(path, m_target, m_target + ",0");
@@ -33,6 +33,9 @@ TEST_F(ShortcutTest, LnkNamesTheTargetAndItsIcon) {
     EXPECT_TRUE(info.output.contains(QStringLiteral("Local path\t\t\t: ") + m_target))
         << info.output.toStdString();
     EXPECT_TRUE(info.output.contains(QStringLiteral("Icon location\t\t\t: ") + m_target))
+        << info.output.toStdString();
+    EXPECT_TRUE(
+        info.output.contains(QStringLiteral("Working directory\t\t: C:\\Program Files\\ゲーム\n")))
         << info.output.toStdString();
 }
 

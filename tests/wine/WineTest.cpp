@@ -41,9 +41,11 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000) {
+ToolRun run(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
+            const QString& workingFolder = QString()) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
     ToolRun result;
     if (!process.waitForFinished(timeoutMs)) {
@@ -142,22 +144,27 @@ void expectFolder(const QString& reported, const QString& expected) {
     EXPECT_EQ(reported.toLower(), expected.toLower());
 }
 
-TEST_F(WineGame, TheGameButtonStartsTheGameThroughWine) {
+TEST_F(WineGame, TheGameButtonStartsTheGameThroughWineInItsFolder) {
     const QStringList report = waitForReport("game");
     ASSERT_EQ(report.size(), 2) << s_walk.toStdString();
+    expectFolder(report[0], installFolder());
     EXPECT_EQ(report[1].toLower(), (installFolder() + "\\ruritama.exe").toLower());
 }
 
-TEST_F(WineGame, WinesShellStartsTheDesktopShortcut) {
+TEST_F(WineGame, WinesShellStartsTheDesktopShortcutInTheGamesFolder) {
     const QString link =
         "C:\\users\\" + WinePrefix::userName() + "\\Desktop\\" + kGameName + ".lnk";
     const ToolRun info = run("lnkinfo", {QDir::homePath() + "/Desktop/" + kGameName + ".lnk"});
     EXPECT_EQ(info.status, 0) << info.output.toStdString();
+    EXPECT_TRUE(info.output.contains("Working directory\t\t: " + installFolder() + "\n"))
+        << info.output.toStdString();
+    // Started from an unrelated folder, as a launcher would.
     setEnv("QV_DEMO_REPORT", windowsReport("lnk"));
-    const ToolRun start = run("wine", {"start", link});
+    const ToolRun start = run("wine", {"start", link}, 120000, s_root->path());
     EXPECT_EQ(start.status, 0) << start.output.toStdString();
     const QStringList report = waitForReport("lnk");
     ASSERT_EQ(report.size(), 2);
+    expectFolder(report[0], installFolder());
     EXPECT_EQ(report[1].toLower(), (installFolder() + "\\ruritama.exe").toLower());
 }
 

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "InstallNeed.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+
+#include "DiskSpace.h"
+#include "InstallManifest.h"
+#include "MusicNames.h"
+#include "TreeWalks.h"
+#include "WaveSizes.h"
+#include "clsFso.h"
+
+namespace WaveSizes = qvogg::WaveSizes;
+
+namespace {
+
+constexpr HostOperation kOperation = HostOperation::GetFreeSpace;
+
+// A modification time as wide as any the manifest will hold (nanoseconds,
+// 19 digits until the year 2286).
+constexpr int64_t kWidestStamp = 1'000'000'000'000'000'000;
+
+// The install record as the run leaves it: its section, the folder and the
+// version, in CR LF lines; code page 932 takes at most two bytes a character.
+constexpr qsizetype kRecordLines = 64;
+
+QString key(const QString& windowsPath) { return windowsPath.toLower(); }
+
+QString folderOf(const QString& windowsPath) {
+    return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+// What replacing or adding one file does to a disk.
+struct Replacement {
+    uint64_t grows = 0;    // what it holds more afterwards
+    uint64_t passing = 0;  // what it holds more while the new version is written
+};
+
+Replacement replacing(uint64_t newBytes, uint64_t oldBytes, bool exists) {
+    if (!exists) {
+        return {newBytes, 0};
+    }
+    // The old version goes only once the new one is complete beside it.
+    return {newBytes > oldBytes ? newBytes - oldBytes : 0, std::min(newBytes, oldBytes)};
+}
+
+}  // namespace
+
+std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
+    const std::vector<OggPageReader::Stream>& streams) {
+    if (streams.empty()) {
+        return std::nullopt;
+    }
+    // The decode takes the first stream's format for the image and sizes its
+    // buffer from the duration of all of them at that format: the PCM of
+    // streams of another format is laid in behind, and what does not fit
+    // fails the decode.
+    const OggPageReader::Stream& first = streams.front();
+    int64_t pcm = 0;
+    double seconds = 0;
+    for (const OggPageReader::Stream& stream : streams) {
+        pcm += WaveSizes::decodedPcmBytes(stream.frames, stream.channels);
+        seconds += static_cast<double>(stream.frames) / stream.rate;
+    }
+    const int64_t capacity = WaveSizes::capacityForDuration(first.rate, first.channels, 2, seconds);
+    if (capacity < 0 || pcm > capacity) {
+        return std::nullopt;
+    }
+    return MusicCopies{WaveSizes::fullImageBytes(pcm),
+                       WaveSizes::reducedImageBytes(pcm, first.channels)};
+}
+
+InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
+    Need need;
+    InstallManifest manifest = plan.manifest != nullptr ? *plan.manifest : InstallManifest();
+    const auto host = [this](const QString& windowsPath) {
+        return m_fso.hostPathOf(kOperation, windowsPath).toUtf8();
+    };
+    std::vector<uint64_t> passing;  // of each replaced file of the install folder
+
+    // The install folder and the folders on the way that the step creates.
+    for (QString folder = plan.installFolder; !folder.isEmpty() && !m_fso.FolderExists(folder);
+         folder = m_fso.GetParentFolderName(folder)) {
+        manifest.addFolder(folder);
+        need.tree += plan.installBlock;
+    }
+    manifest.addInstallFolder(plan.installFolder);
+
+    // The music folder as it will be once the tree is there: each file's
+    // name, and where its bytes are to be read.
+    QHash<QString, QByteArray> music;    // key -> host path to read
+    QHash<QString, QString> musicNames;  // key -> Windows path
+    const QString musicKey = key(clsFso::AddPath(QString(), plan.musicFolder));
+
+    const auto copyFile = [&](const QByteArray& sourceHost, const QString& target) {
+        const bool exists = m_fso.FileExists(target);
+        if (exists && !plan.overWrite) {
+            return false;  // kept as it is
+        }
+        const uint64_t bytes = DiskSpace::copyBytes(sourceHost, plan.installBlock);
+        const Replacement r =
+            replacing(bytes, exists ? DiskSpace::allocatedBytes(host(target)) : 0, exists);
+        need.tree += r.grows;
+        if (exists) {
+            passing.push_back(r.passing);
+        }
+        manifest.addFile(target, {static_cast<int64_t>(bytes), kWidestStamp});
+        return true;
+    };
+
+    if (plan.tree != nullptr && !plan.tree->folder.isEmpty()) {
+        const qsizetype cut = plan.tree->folder.size();
+        for (const HostTree::Entry& entry : plan.tree->entries) {
+            const QString target = plan.installFolder + entry.path.mid(cut);
+            if (entry.isFolder) {
+                if (!m_fso.FolderExists(target)) {
+                    manifest.addFolder(target);
+                    need.tree += plan.installBlock;
+                }
+                continue;
+            }
+            const bool written = copyFile(entry.hostPath, target);
+            if (key(folderOf(target)) == musicKey) {
+                music.insert(key(target), written ? entry.hostPath : host(target));
+                musicNames.insert(key(target), target);
+            }
+        }
+    }
+    if (!plan.helpSource.isEmpty() && m_fso.FileExists(plan.helpSource)) {
+        copyFile(host(plan.helpSource), plan.helpTarget);
+    }
+
+    // The music pass, as it will find the folder: its sources in the order
+    // of the folder's listing, each copy counted once it is made, so that a
+    // later source that would make the same copy makes none.
+    if (m_fso.FolderExists(plan.musicFolder)) {
+        for (const QString& file : m_fso.GetFolderFiles(plan.musicFolder)) {
+            if (!music.contains(key(file))) {
+                music.insert(key(file), host(file));
+                musicNames.insert(key(file), file);
+            }
+        }
+    }
+    QStringList sources;
+    for (const QString& file : std::as_const(musicNames)) {
+        if (MusicNames::isMusicSource(file)) {
+            sources << file;
+        }
+    }
+    std::sort(sources.begin(), sources.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    QSet<QString> present;
+    for (auto it = musicNames.cbegin(); it != musicNames.cend(); ++it) {
+        present.insert(it.key());
+    }
+    for (const QString& source : std::as_const(sources)) {
+        const MusicNames::MusicPaths paths = MusicNames::musicPaths(source);
+        const bool full = !present.contains(key(paths.full));
+        const bool reduced =
+            !present.contains(key(paths.reduced)) && !present.contains(key(paths.midi));
+        if (!full && !reduced) {
+            continue;
+        }
+        const std::optional<std::vector<OggPageReader::Stream>> streams =
+            OggPageReader::read(music.value(key(source)));
+        const std::optional<MusicCopies> copies = streams ? musicCopies(*streams) : std::nullopt;
+        if (!copies) {
+            continue;  // a tune that cannot be decoded gets no copy
+        }
+        if (full) {
+            need.music +=
+                DiskSpace::roundUp(static_cast<uint64_t>(copies->full), plan.installBlock);
+            present.insert(key(paths.full));
+            manifest.addFile(paths.full, {copies->full, kWidestStamp});
+        }
+        if (reduced) {
+            need.music +=
+                DiskSpace::roundUp(static_cast<uint64_t>(copies->reduced), plan.installBlock);
+            present.insert(key(paths.reduced));
+            manifest.addFile(paths.reduced, {copies->reduced, kWidestStamp});
+        }
+    }
+
+    // The record folder: the kept installer replaces its copies there, the
+    // record and the manifest are rewritten whole.
+    const auto rewrite = [&](const QString& target, uint64_t bytes) {
+        const bool exists = m_fso.FileExists(target);
+        const Replacement r =
+            replacing(bytes, exists ? DiskSpace::allocatedBytes(host(target)) : 0, exists);
+        need.record += r.grows;
+        // While rewritten, the old version stays until the new one is
+        // complete; one file is rewritten at a time.
+        need.passingRecord = std::max(need.passingRecord, exists ? r.passing : 0);
+    };
+    for (const QString& source : plan.keptSources) {
+        if (!m_fso.FileExists(source)) {
+            continue;
+        }
+        const QString kept = plan.recordFolder + source.mid(source.lastIndexOf(u'\\') + 1);
+        const uint64_t bytes = DiskSpace::copyBytes(host(source), plan.recordBlock);
+        manifest.addFile(kept, {static_cast<int64_t>(bytes), kWidestStamp});
+        rewrite(kept, bytes);
+    }
+    rewrite(plan.recordFile,
+            DiskSpace::roundUp(static_cast<uint64_t>(kRecordLines + 2 * plan.installFolder.size()),
+                               plan.recordBlock));
+    const uint64_t manifestBytes =
+        DiskSpace::roundUp(static_cast<uint64_t>(manifest.text().size()), plan.recordBlock);
+    rewrite(plan.manifestFile, manifestBytes);
+    // A manifest written for the first time is rewritten as the copy goes on.
+    need.passingRecord = std::max(need.passingRecord, manifestBytes);
+
+    // The copy replaces as many files at once as it has workers.
+    std::sort(passing.begin(), passing.end(), std::greater<>());
+    const size_t atOnce = std::min(passing.size(), static_cast<size_t>(TreeWalks::copyWorkers()));
+    for (size_t i = 0; i < atOnce; ++i) {
+        need.passingInstall += passing[i];
+    }
+    return need;
+}
