@@ -3,6 +3,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 
@@ -38,4 +40,37 @@ std::vector<int> parseCpuList(const std::string& text) {
         }
     }
     return cpus;
+}
+
+std::string Pinning::list() const {
+    std::string text;
+    for (const int cpu : cpus) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(cpu);
+    }
+    return text;
+}
+
+std::string Pinning::label() const {
+    const std::string wanted = std::to_string(asked) + (asked == 1 ? " core" : " cores");
+    return complete() ? wanted : wanted + " asked, " + std::to_string(pinned()) + " pinned";
+}
+
+std::vector<std::string> Pinning::command(std::vector<std::string> argv) const {
+    argv.insert(argv.begin(), {"taskset", "-c", list()});
+    return argv;
+}
+
+std::vector<Pinning> pinnings(const std::vector<int>& cpus, const std::vector<int>& asked) {
+    std::vector<Pinning> all;
+    for (const int n : asked) {
+        Pinning pinning;
+        pinning.asked = n;
+        const size_t count = std::min(cpus.size(), static_cast<size_t>(n));
+        pinning.cpus.assign(cpus.begin(), cpus.begin() + static_cast<std::ptrdiff_t>(count));
+        all.push_back(pinning);
+    }
+    return all;
 }

@@ -171,10 +171,14 @@ struct Sample {
 
 double toSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
-// Runs one program to its end; false when it cannot start or fails.
-bool runOnce(const std::vector<std::string>& argv, Sample& sample) {
+// Runs one program to its end, through bench-peak for the peak memory of its
+// own processes; false when it cannot start or fails.
+bool runOnce(const std::vector<std::string>& argv, const std::string& peakReport, Sample& sample) {
+    std::vector<std::string> launched = {besideSelf("bench-peak"), peakReport};
+    launched.insert(launched.end(), argv.begin(), argv.end());
+    std::remove(peakReport.c_str());
     std::vector<char*> args;
-    for (const std::string& a : argv) {
+    for (const std::string& a : launched) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
@@ -194,7 +198,11 @@ bool runOnce(const std::vector<std::string>& argv, Sample& sample) {
     sample.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sample.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-    sample.maxRssKiB = usage.ru_maxrss;
+    std::ifstream report(peakReport);
+    std::string word;
+    if (!(report >> word >> sample.maxRssKiB) || word != "peak") {
+        return false;
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -343,22 +351,20 @@ int main(int argc, char** argv) {
     if (cpus.empty()) {
         cpus = allowedCpus();
     }
-    std::vector<int> coreCounts;
-    for (const int n : {1, 2, 4}) {
-        if (n <= static_cast<int>(cpus.size())) {
-            coreCounts.push_back(n);
+    // Rows are named by the cores they ask for; on a machine with fewer
+    // they run on all there are and say so.
+    const std::vector<int> coreCounts = {1, 2, 4};
+    std::map<int, Pinning> pinningFor;
+    for (const Pinning& pinning : pinnings(cpus, coreCounts)) {
+        pinningFor[pinning.asked] = pinning;
+        if (!pinning.complete()) {
+            std::printf("%d-core rows: only %d processor%s to pin (%s); they run on those\n",
+                        pinning.asked, pinning.pinned(), pinning.pinned() == 1 ? "" : "s",
+                        pinning.list().c_str());
         }
     }
     auto pinned = [&](int n, std::vector<std::string> argv) {
-        std::string list;
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) {
-                list += ',';
-            }
-            list += std::to_string(cpus[static_cast<size_t>(i)]);
-        }
-        argv.insert(argv.begin(), {"taskset", "-c", list});
-        return argv;
+        return pinningFor.at(n).command(std::move(argv));
     };
     auto stageFile = [&](int n) { return out("stage-times-" + std::to_string(n) + ".txt"); };
     const bool haveOggdec = onPath("oggdec");
@@ -379,8 +385,9 @@ int main(int argc, char** argv) {
     // Indices of the library's rows by core count, for the targets.
     std::map<int, size_t> fullCopyRow, reducedRow, passRow, ffmpegRow;
     for (const int n : coreCounts) {
-        const std::string cores = std::to_string(n) + (n == 1 ? " core" : " cores");
+        const std::string cores = pinningFor.at(n).label();
         const std::string tag = std::to_string(n);
+        const int threads = pinningFor.at(n).pinned();
         fullCopyRow[n] = commands.size();
         commands.push_back(
             {"full copy, " + cores + ": OggVorbisToWav 0",
@@ -401,10 +408,10 @@ int main(int argc, char** argv) {
         if (haveFfmpeg) {
             ffmpegRow[n] = commands.size();
             commands.push_back(
-                {"ffmpeg -threads " + tag + ", " + cores + ", both outputs",
-                 {pinned(n, ffmpeg(n, {"-map", "0:a", out("g-full-" + tag + ".wav"), "-map", "0:a",
-                                       "-ac", "1", "-ar", "22050", "-c:a", "pcm_u8",
-                                       out("g-reduced-" + tag + ".wav")}))},
+                {"ffmpeg -threads " + std::to_string(threads) + ", " + cores + ", both outputs",
+                 {pinned(n, ffmpeg(threads, {"-map", "0:a", out("g-full-" + tag + ".wav"), "-map",
+                                             "0:a", "-ac", "1", "-ar", "22050", "-c:a", "pcm_u8",
+                                             out("g-reduced-" + tag + ".wav")}))},
                  {out("g-full-" + tag + ".wav"), out("g-reduced-" + tag + ".wav")}});
         }
     }
@@ -460,7 +467,7 @@ int main(int argc, char** argv) {
             long peak = 0;
             for (const auto& program : command.programs) {
                 Sample sample;
-                if (!runOnce(program, sample)) {
+                if (!runOnce(program, out("run-peak.txt"), sample)) {
                     command.failed = true;
                 }
                 total += sample.seconds;
@@ -536,9 +543,8 @@ int main(int argc, char** argv) {
         if (stageSeconds[0].empty()) {
             continue;
         }
-        std::printf(
-            "\nfull pass on %d core%s by stage (ms)  median  fastest  fastest / fastest decode\n",
-            n, n == 1 ? "" : "s");
+        std::printf("\nfull pass on %s by stage (ms)  median  fastest  fastest / fastest decode\n",
+                    pinningFor.at(n).label().c_str());
         for (int i = 0; i < kPassStages; ++i) {
             const double least = *std::min_element(stageSeconds[i].begin(), stageSeconds[i].end());
             std::printf("  stage %-27s %7.2f %8.2f %8.4f\n", kPassStageNames[i],
@@ -561,14 +567,17 @@ int main(int argc, char** argv) {
             readAll(out("b-full-" + tag + ".wav")) == readAll(full1) &&
             readAll(out("b-reduced-" + tag + ".wav")) == readAll(out("b-reduced-1.wav")) &&
             readAll(out("c0-" + tag + ".wav")) == readAll(full1);
-        std::printf("copies made on %d core%s: %s those made on one\n", n, n == 1 ? "" : "s",
+        std::printf("copies made on %s: %s those made on one\n", pinningFor.at(n).label().c_str(),
                     same ? "the same bytes as" : "DIFFERENT FROM");
     }
 
     std::printf("\n");
     auto target = [&](const char* what, int n, double value, double limit) {
-        std::printf("%s on %d core%s %.3f x decode limit (target <= %.3f): %s\n", what, n,
-                    n == 1 ? "" : "s", value, limit, value <= limit ? "met" : "NOT MET");
+        const Pinning& pinning = pinningFor.at(n);
+        std::printf("%s on %s %.3f x decode limit (target <= %.3f): %s\n", what,
+                    pinning.label().c_str(), value, limit,
+                    !pinning.complete() ? "not judged, too few cores"
+                                        : (value <= limit ? "met" : "NOT MET"));
     };
     const struct {
         const char* what;
@@ -576,8 +585,8 @@ int main(int argc, char** argv) {
         int cores;
         double limit;
     } targets[] = {
-        {"full copy", &fullCopyRow, 1, 1.06}, {"full copy", &fullCopyRow, 2, 0.70},
-        {"full copy", &fullCopyRow, 4, 0.35}, {"reduced copy", &reducedRow, 4, 0.375},
+        {"full copy", &fullCopyRow, 1, 1.06}, {"full copy", &fullCopyRow, 2, 0.58},
+        {"full copy", &fullCopyRow, 4, 0.33}, {"reduced copy", &reducedRow, 4, 0.33},
         {"full pass", &passRow, 1, 1.08},
     };
     for (const auto& t : targets) {
@@ -589,17 +598,17 @@ int main(int argc, char** argv) {
     for (const int n : coreCounts) {
         // Each worker may add a decoder and its share of the overlaps.
         const double over = (peakOf(commands[passRow[n]]) - limitPeak) / 1024.0;
-        const double allowed = 4.0 + n;
+        const double allowed = 4.0 + pinningFor.at(n).pinned();
         std::printf(
-            "full pass on %d core%s: peak memory %+.2f MiB over the decode limit (target "
+            "full pass on %s: peak memory %+.2f MiB over the decode limit (target "
             "<= %.0f): %s\n",
-            n, n == 1 ? "" : "s", over, allowed, over <= allowed ? "met" : "NOT MET");
+            pinningFor.at(n).label().c_str(), over, allowed, over <= allowed ? "met" : "NOT MET");
         if (ffmpegRow.count(n) != 0) {
             const double pass = ratio(commands[passRow[n]], &Command::seconds);
             const double peer = ratio(commands[ffmpegRow[n]], &Command::seconds);
-            std::printf(
-                "full pass on %d core%s vs ffmpeg -threads %d (%.3f x against %.3f x): %s\n", n,
-                n == 1 ? "" : "s", n, pass, peer, pass < peer ? "faster" : "NOT FASTER");
+            std::printf("full pass on %s vs ffmpeg -threads %d (%.3f x against %.3f x): %s\n",
+                        pinningFor.at(n).label().c_str(), pinningFor.at(n).pinned(), pass, peer,
+                        pass < peer ? "faster" : "NOT FASTER");
         }
     }
     return 0;

@@ -7,5 +7,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-release
 bash "$top/scripts/install-deps.sh" --bench
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target qvogg-bench qvogg >/dev/null
+cmake --build "$build" -j8 --target qvogg-bench qvogg bench-peak >/dev/null
 exec "$build/bin/qvogg-bench" "$@"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WaveImage.h"
 
+#include <sys/mman.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -44,6 +45,18 @@ constexpr uint32_t kFormatBlockSize = 18;
 constexpr uint16_t kExtensionSize = 18;
 // The RIFF size counts everything after its own 8 bytes of id and size.
 constexpr uint32_t kRiffPreamble = 8;
+
+// Asks for the large pages of the block (2 MiB on x86-64) where the kernel
+// gives them only on request.
+void preferLargePages(uint8_t* block, size_t size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kLargePage - 1);
+    if (end > start) {
+        (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+}
 
 }  // namespace
 
@@ -93,6 +106,7 @@ int32_t WaveImage::Load(const char* path) {
         ov_clear(&decoder);
         return QVOGG_E_MEMORY;
     }
+    preferLargePages(buffer, static_cast<size_t>(headerSize) + capacity);
 
     // On several cores the stream is decoded in segments at once when it
     // qualifies; the result is then byte for byte that of the loop below,

@@ -36,6 +36,9 @@ std::optional<int> SetupProgram::start() {
             return std::unique_ptr<SetupWindow>(std::move(window));
         },
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
+    if (!m_options.keptProgram.isEmpty()) {
+        m_module->setKeptProgram(m_options.keptProgram);
+    }
     try {
         if (m_options.uninstall) {
             m_module->Uninstall();

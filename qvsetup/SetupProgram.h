@@ -32,6 +32,9 @@ public:
         // running the wizard: its question and summary in message boxes of
         // the window, which is never shown.
         bool uninstall = false;
+        // Host path of the program that the install keeps for removing the
+        // game (mdlSetup::setKeptProgram); "" keeps the installer folder's.
+        QString keptProgram;
     };
 
     explicit SetupProgram(Options options);

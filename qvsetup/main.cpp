@@ -13,6 +13,7 @@
 #include "CommandLine.h"
 #include "ConsoleWizard.h"
 #include "HostConsole.h"
+#include "HostProgram.h"
 #include "SetupProgram.h"
 
 namespace {
@@ -38,6 +39,7 @@ int runConsole(int argc, char** argv, const CommandLine& line, bool unattended) 
     options.log = line.log();
     options.installerFolder = line.medium();
     options.uninstall = line.uninstall();
+    options.keptProgram = HostProgram::file();
     return ConsoleWizard(options).run();
 }
 
@@ -80,5 +82,6 @@ int main(int argc, char** argv) {
     SetupProgram::Options options;
     options.installerFolder = line.medium();
     options.uninstall = line.uninstall();
+    options.keptProgram = HostProgram::file();
     return SetupProgram::run(app, std::move(options));
 }

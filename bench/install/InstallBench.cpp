@@ -59,6 +59,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_self;
 std::string g_work;
+// bench-peak, from beside this program.
+std::string g_peakLauncher;
 // The processors the music rows are pinned to (--cpus, or all this program
 // may use).
 std::vector<int> g_cpus;
@@ -100,7 +102,12 @@ Run runProgram(const std::vector<std::string>& argv,
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
+    // Through the launcher that reports the peak memory of this run's own
+    // processes.
+    const std::string peakPath = g_work + "/run-peak.txt";
+    std::remove(peakPath.c_str());
+    std::vector<std::string> args = {g_peakLauncher, peakPath};
+    args.insert(args.end(), argv.begin(), argv.end());
     std::vector<char*> argp;
     for (std::string& arg : args) {
         argp.push_back(arg.data());
@@ -122,11 +129,15 @@ Run runProgram(const std::vector<std::string>& argv,
         return run;
     }
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream peak(peakPath);
+    std::string word;
+    if (!(peak >> word >> run.peakKiB) || word != "peak") {
+        run.peakKiB = 0;
+        run.ok = false;
+    }
     std::ifstream output(outputPath);
     for (std::string line; std::getline(output, line);) {
         const size_t space = line.find(' ');
@@ -273,24 +284,6 @@ bool runAll(const std::vector<std::vector<std::string>>& programs, double& secon
     return true;
 }
 
-// The first n of the processors the music rows run on, as taskset -c takes
-// them.
-std::string cpuList(int n) {
-    std::string list;
-    for (int i = 0; i < n && i < static_cast<int>(g_cpus.size()); ++i) {
-        if (i > 0) {
-            list += ',';
-        }
-        list += std::to_string(g_cpus[static_cast<size_t>(i)]);
-    }
-    return list;
-}
-
-std::vector<std::string> pinned(int n, std::vector<std::string> argv) {
-    argv.insert(argv.begin(), {"taskset", "-c", cpuList(n)});
-    return argv;
-}
-
 void benchMusic(int rounds) {
     std::vector<std::string> tunes;
     const std::string medium = BenchMedia::makeMusic(g_work, tunes);
@@ -300,22 +293,17 @@ void benchMusic(int rounds) {
     const std::string home = g_work + "/music-run";
     const std::string out = g_work + "/music-out";
     long idle = 0;
-    long installerPeak = 0;
     // The rows run pinned with taskset: the decode limit on one core, the
     // installer (whose library finds its worker count from its affinity, as
-    // for a user) and ffmpeg on 1, 2 and 4 cores.
-    std::vector<int> coreCounts;
-    for (const int n : {1, 2, 4}) {
-        if (n <= static_cast<int>(g_cpus.size())) {
-            coreCounts.push_back(n);
-        }
-    }
+    // for a user) and ffmpeg on 1, 2 and 4 cores, or on as many as there are.
+    const std::vector<Pinning> cores = pinnings(g_cpus, {1, 2, 4});
+    const Pinning& one = cores.front();
     std::vector<Contender> contenders;
     contenders.push_back({"decode limit, 1 core: ov_read loop, 20 files",
                           [&](double& seconds, long& peak) {
                               std::vector<std::string> argv = {g_self, "--child", "decode"};
                               argv.insert(argv.end(), tunes.begin(), tunes.end());
-                              const Run run = runProgram(pinned(1, argv));
+                              const Run run = runProgram(one.command(argv));
                               seconds = std::atof(run.printed.count("seconds") != 0
                                                       ? run.printed.at("seconds").c_str()
                                                       : "0");
@@ -323,24 +311,24 @@ void benchMusic(int rounds) {
                               return run.ok;
                           },
                           {}});
-    std::map<int, size_t> installerRow;
-    for (const int n : coreCounts) {
-        installerRow[n] = contenders.size();
-        contenders.push_back(
-            {"installer, " + std::to_string(n) + (n == 1 ? " core" : " cores") + ": the music pass",
-             [&, n](double& seconds, long& peak) {
-                 const Run run = runProgram(pinned(n, {g_self, "--child", "install", medium}),
-                                            installerEnvironment(home));
-                 if (!run.ok || run.printed.count("music") == 0) {
-                     return false;
-                 }
-                 seconds = std::atof(run.printed.at("music").c_str());
-                 peak = run.peakKiB;
-                 idle = std::max(idle, std::atol(run.printed.at("idle").c_str()));
-                 installerPeak = std::max(installerPeak, std::atol(run.printed.at("peak").c_str()));
-                 return true;
-             },
-             [&] { fs::remove_all(home); }});
+    // Each installer row with its pinning.
+    std::vector<std::pair<Pinning, size_t>> installerRows;
+    for (const Pinning& pinning : cores) {
+        installerRows.emplace_back(pinning, contenders.size());
+        contenders.push_back({"installer, " + pinning.label() + ": the music pass",
+                              [&, pinning](double& seconds, long& peak) {
+                                  const Run run = runProgram(
+                                      pinning.command({g_self, "--child", "install", medium}),
+                                      installerEnvironment(home));
+                                  if (!run.ok || run.printed.count("music") == 0) {
+                                      return false;
+                                  }
+                                  seconds = std::atof(run.printed.at("music").c_str());
+                                  peak = run.peakKiB;
+                                  idle = std::max(idle, std::atol(run.printed.at("idle").c_str()));
+                                  return true;
+                              },
+                              [&] { fs::remove_all(home); }});
     }
     const auto perTune = [&](const std::function<std::vector<std::vector<std::string>>(
                                  const std::string& source, const std::string& full,
@@ -360,10 +348,10 @@ void benchMusic(int rounds) {
     };
     if (onPath("oggdec") && onPath("sox")) {
         const auto programs =
-            perTune([](const std::string& s, const std::string& f, const std::string& r) {
+            perTune([&](const std::string& s, const std::string& f, const std::string& r) {
                 return std::vector<std::vector<std::string>>{
-                    pinned(1, {"oggdec", "-Q", "-o", f, s}),
-                    pinned(1, {"sox", f, "-r", "22050", "-c", "1", "-b", "8", r})};
+                    one.command({"oggdec", "-Q", "-o", f, s}),
+                    one.command({"sox", f, "-r", "22050", "-c", "1", "-b", "8", r})};
             });
         contenders.push_back({"oggdec, then sox on its output, 1 core",
                               [programs](double& s, long& p) { return runAll(programs, s, p); },
@@ -375,46 +363,80 @@ void benchMusic(int rounds) {
                 "ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", std::to_string(threads),
                 "-i",     source};
         };
-        const auto twice =
-            perTune([&](const std::string& s, const std::string& f, const std::string& r) {
-                std::vector<std::string> full = ffmpeg(1, s);
-                full.push_back(f);
-                std::vector<std::string> reduced = ffmpeg(1, s);
-                reduced.insert(reduced.end(), {"-ac", "1", "-ar", "22050", "-c:a", "pcm_u8", r});
-                return std::vector<std::vector<std::string>>{pinned(1, full), pinned(1, reduced)};
-            });
+        const auto twice = perTune([&](const std::string& s, const std::string& f,
+                                       const std::string& r) {
+            std::vector<std::string> full = ffmpeg(1, s);
+            full.push_back(f);
+            std::vector<std::string> reduced = ffmpeg(1, s);
+            reduced.insert(reduced.end(), {"-ac", "1", "-ar", "22050", "-c:a", "pcm_u8", r});
+            return std::vector<std::vector<std::string>>{one.command(full), one.command(reduced)};
+        });
         contenders.push_back({"ffmpeg twice, one output each, 1 core",
                               [twice](double& s, long& p) { return runAll(twice, s, p); },
                               cleanOut});
-        for (const int n : coreCounts) {
+        for (const Pinning& pinning : cores) {
             const auto once =
                 perTune([&](const std::string& s, const std::string& f, const std::string& r) {
-                    std::vector<std::string> both = ffmpeg(n, s);
+                    std::vector<std::string> both = ffmpeg(pinning.pinned(), s);
                     both.insert(both.end(), {"-map", "0:a", f, "-map", "0:a", "-ac", "1", "-ar",
                                              "22050", "-c:a", "pcm_u8", r});
-                    return std::vector<std::vector<std::string>>{pinned(n, both)};
+                    return std::vector<std::vector<std::string>>{pinning.command(both)};
                 });
-            contenders.push_back(
-                {"ffmpeg -threads " + std::to_string(n) + ", " + std::to_string(n) +
-                     (n == 1 ? " core" : " cores") + ", both outputs",
-                 [once](double& s, long& p) { return runAll(once, s, p); }, cleanOut});
+            contenders.push_back({"ffmpeg -threads " + std::to_string(pinning.pinned()) + ", " +
+                                      pinning.label() + ", both outputs",
+                                  [once](double& s, long& p) { return runAll(once, s, p); },
+                                  cleanOut});
+        }
+    }
+    for (const Pinning& pinning : cores) {
+        if (!pinning.complete()) {
+            std::printf("\n%d-core rows: only %d processor%s to pin (%s); they run on %s\n",
+                        pinning.asked, pinning.pinned(), pinning.pinned() == 1 ? "" : "s",
+                        pinning.list().c_str(), pinning.list().c_str());
         }
     }
     std::vector<double> ratios =
         compare("music pass over 20 tunes of 1 to 4 minutes, 44.1 kHz stereo, on cores " +
-                    cpuList(static_cast<int>(g_cpus.size())),
+                    cores.back().list(),
                 contenders, rounds);
+    // The installer's own memory: the peak of its process tree in its
+    // highest run, against what it held on the welcome screen.
+    long installerPeak = 0;
+    for (const auto& [pinning, row] : installerRows) {
+        for (const long peak : contenders[row].peaks) {
+            installerPeak = std::max(installerPeak, peak);
+        }
+    }
     const double largest = static_cast<double>(BenchMedia::largestDecodedBytes()) / (1 << 20);
+    const double more = (installerPeak - idle) / 1024.0;
     std::printf(
         "  installer memory: %.1f MiB on the welcome screen, %.1f MiB at most: %.1f MiB "
-        "more (largest decoded tune %.1f MiB, target at most %.1f MiB more)\n",
-        idle / 1024.0, installerPeak / 1024.0, (installerPeak - idle) / 1024.0, largest,
-        largest + 8);
-    if (installerRow.count(4) != 0 && !ratios.empty()) {
-        const double pass = ratios[installerRow[4]];
-        std::printf(
-            "  installer's music pass on 4 cores %.3f x the decode limit (target <= 0.40): %s\n",
-            pass, pass <= 0.40 ? "met" : "NOT MET");
+        "more (largest decoded tune %.1f MiB, target at most %.1f MiB more): %s\n",
+        idle / 1024.0, installerPeak / 1024.0, more, largest, largest + 8,
+        more <= largest + 8 ? "met" : "NOT MET");
+    const struct {
+        int cores;
+        double limit;
+    } targets[] = {{1, 1.08}, {4, 0.33}};
+    for (const auto& target : targets) {
+        const auto found =
+            std::find_if(installerRows.begin(), installerRows.end(),
+                         [&](const auto& row) { return row.first.asked == target.cores; });
+        if (found == installerRows.end() || ratios.empty()) {
+            continue;
+        }
+        const Pinning& pinning = found->first;
+        const double pass = ratios[found->second];
+        if (!pinning.complete()) {
+            std::printf(
+                "  installer's music pass on %s %.3f x the decode limit (the target <= %.2f "
+                "is for %d cores: not judged)\n",
+                pinning.label().c_str(), pass, target.limit, target.cores);
+            continue;
+        }
+        std::printf("  installer's music pass on %s %.3f x the decode limit (target <= %.2f): %s\n",
+                    pinning.label().c_str(), pass, target.limit,
+                    pass <= target.limit ? "met" : "NOT MET");
     }
 }
 
@@ -653,6 +675,7 @@ int main(int argc, char** argv) {
     // The library's worker count is what the pinning gives it.
     unsetenv("QVOGG_THREADS");
     g_self = fs::read_symlink("/proc/self/exe").string();
+    g_peakLauncher = (fs::path(g_self).parent_path() / "bench-peak").string();
     fs::create_directories(g_work);
     g_work = fs::canonical(g_work).string();
     std::printf("install-bench: work folder %s, %ld processors\n", g_work.c_str(),

@@ -5,8 +5,10 @@
 // arguments (nothing converted).
 
 #include <cstdio>
+#include <vector>
 
 #include "ConvertPlan.h"
+#include "StandardInputCopy.h"
 #include "WorkerPool.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +27,17 @@ int main(int argc, char** argv) {
                      ConvertPlan::shortUsage().c_str());
         return 2;
     }
-    WorkerPool pool(plan.jobs(), plan.jobCount(), plan.quiet());
+    std::vector<ConvertJob> jobs = plan.jobs();
+    StandardInputCopy input;
+    for (ConvertJob& job : jobs) {
+        if (job.source == "-") {
+            if (!input.take()) {
+                std::fprintf(stderr, "qvogg-convert: %s\n", input.error().c_str());
+                return 1;
+            }
+            job.source = input.path();
+        }
+    }
+    WorkerPool pool(jobs, plan.jobCount(), plan.quiet());
     return pool.run() ? 0 : 1;
 }

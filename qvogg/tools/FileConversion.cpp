@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DecodeShare.h"
 #include "WriteAll.h"
 #include "qvogg.h"
 
@@ -52,6 +53,43 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The library reports only that a source could not be opened; opening it
+// again tells why (no such file, permission denied). Empty when it opens now.
+std::string openFailureReason(const std::string& source) {
+    const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    close(fd);
+    return "";
+}
+
+// The library reports only that a target was not written. The steps it takes
+// are tried again to learn the system's reason: the target's own write bit
+// (checked by the library itself, also for root), a new file in its folder,
+// room there for size bytes. The trial file has no name once made. Empty
+// when every step succeeds now.
+std::string writeFailureReason(const std::string& target, int64_t size) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        return "the file is read-only";
+    }
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string trial = folder + "/.qvogg-convert-XXXXXX";
+    const int fd = mkostemp(trial.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    unlink(trial.c_str());
+    int error = 0;
+    if (size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP) {
+        error = errno;
+    }
+    close(fd);
+    return error != 0 ? std::strerror(error) : "";
+}
+
 }  // namespace
 
 FileConversion::FileConversion(const ConvertJob& job, Report& report)
@@ -72,7 +110,7 @@ bool FileConversion::run() {
     // is rather than left to a generic failure.
     struct stat input {};
     if (stat(m_job.source.c_str(), &input) == 0 && !S_ISREG(input.st_mode)) {
-        m_report.problem("cannot read " + m_job.source + ": not a regular file");
+        m_report.problem("cannot read " + m_job.name + ": not a regular file");
         return false;
     }
     for (const std::string* target : {&m_job.target, &m_job.reducedTarget}) {
@@ -94,11 +132,23 @@ bool FileConversion::run() {
 }
 
 void FileConversion::reportFailure(int code) {
-    m_report.problem(describeFailure(code, m_job.source));
+    std::string line = describeFailure(code, m_job.name);
+    if (code == QVOGG_E_OPEN) {
+        const std::string reason = openFailureReason(m_job.source);
+        line += reason.empty() ? "" : ": " + reason;
+    }
+    m_report.problem(line);
+}
+
+void FileConversion::announceDecode() {
+    if (m_report.followsDecoding()) {
+        m_report.decodeStarts(DecodeShare::pcmBytes(m_job.source));
+    }
 }
 
 bool FileConversion::convertOnce(const std::string& target, const std::string& shownName) {
     m_report.stage("converting");
+    announceDecode();
     const Identity before = identify(target);
     const int32_t size = OggVorbisToWav(m_job.source.c_str(), target.c_str(), m_job.flags);
     if (size < 0) {
@@ -110,6 +160,7 @@ bool FileConversion::convertOnce(const std::string& target, const std::string& s
 
 bool FileConversion::convertBoth() {
     m_report.stage("decoding");
+    announceDecode();
     const int32_t loaded = OggToWavQv(m_job.source.c_str(), QVOGG_STAGE_LOAD);
     if (loaded < 0) {
         reportFailure(loaded);
@@ -195,13 +246,13 @@ bool FileConversion::check(const std::string& target, const std::string& shownNa
         std::fclose(written);
     }
     if (!readable) {
-        m_report.problem("cannot write " + target +
-                         " (missing folder, read-only file or disk full?)");
+        const std::string reason = writeFailureReason(target, size);
+        m_report.problem("cannot write " + target + (reason.empty() ? "" : ": " + reason));
         return false;
     }
     if (size == QVOGG_HEADER_SIZE) {
         // A valid but empty stream, or one cut off before its first audio page.
-        m_report.problem("warning: no audio was decoded from " + m_job.source);
+        m_report.problem("warning: no audio was decoded from " + m_job.name);
     }
     const uint16_t channels = le16(header + 22);
     m_report.written(shownName + ": " + std::to_string(le32(header + 24)) + " Hz, " +

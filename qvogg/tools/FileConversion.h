@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "ConvertPlan.h"
@@ -25,6 +26,10 @@ public:
         virtual void written(const std::string& line) = 0;
         // A line for standard error: a failure or a warning.
         virtual void problem(const std::string& line) = 0;
+        // True when the progress is followed: the conversion then says,
+        // before the library decodes, how many PCM bytes the stream holds.
+        virtual bool followsDecoding() const { return false; }
+        virtual void decodeStarts(int64_t /*pcmBytes*/) {}
     };
 
     FileConversion(const ConvertJob& job, Report& report);
@@ -42,6 +47,8 @@ private:
     };
     static Identity identify(const std::string& path);
 
+    // Tells the report the stream's decoded size when it follows the progress.
+    void announceDecode();
     bool convertOnce(const std::string& target, const std::string& shownName);
     bool convertBoth();
     bool convertToStandardOutput();

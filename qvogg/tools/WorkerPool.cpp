@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "DecodeShare.h"
 #include "FileConversion.h"
 #include "WriteAll.h"
 
@@ -21,6 +24,8 @@ namespace {
 constexpr char kStage = 's';
 constexpr char kWritten = 'w';
 constexpr char kProblem = 'p';
+// The decoded size of the stream and the worker's resident bytes, in decimal.
+constexpr char kDecode = 'd';
 constexpr size_t kRecordHead = 5;
 
 // How often the progress line is brought up to date, and after how long a
@@ -31,11 +36,16 @@ constexpr auto kProgressAfter = std::chrono::seconds(1);
 // The worker's side of the pipe.
 class PipeReport : public FileConversion::Report {
 public:
-    explicit PipeReport(int fd) : m_fd(fd) {}
+    PipeReport(int fd, bool followed) : m_fd(fd), m_followed(followed) {}
 
     void stage(const std::string& text) override { send(kStage, text); }
     void written(const std::string& line) override { send(kWritten, line); }
     void problem(const std::string& line) override { send(kProblem, line); }
+    bool followsDecoding() const override { return m_followed; }
+    void decodeStarts(int64_t pcmBytes) override {
+        send(kDecode,
+             std::to_string(pcmBytes) + " " + std::to_string(DecodeShare::residentBytes(getpid())));
+    }
 
 private:
     void send(char kind, const std::string& text) {
@@ -51,6 +61,7 @@ private:
     }
 
     int m_fd;
+    bool m_followed;
 };
 
 std::string baseName(const std::string& path) {
@@ -109,7 +120,7 @@ bool WorkerPool::start(size_t job) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         print({}, kProblem,
-              "cannot convert " + m_jobs[job].source + ": pipe: " + std::strerror(errno));
+              "cannot convert " + m_jobs[job].name + ": pipe: " + std::strerror(errno));
         return false;
     }
     // Nothing buffered may be written twice, once by each process.
@@ -121,12 +132,12 @@ bool WorkerPool::start(size_t job) {
         close(ends[0]);
         close(ends[1]);
         print({}, kProblem,
-              "cannot convert " + m_jobs[job].source + ": fork: " + std::strerror(error));
+              "cannot convert " + m_jobs[job].name + ": fork: " + std::strerror(error));
         return false;
     }
     if (pid == 0) {
         close(ends[0]);
-        PipeReport report(ends[1]);
+        PipeReport report(ends[1], m_progress.enabled());
         const bool written = FileConversion(m_jobs[job], report).run();
         close(ends[1]);
         // The parent's exit handlers and buffers are not the worker's.
@@ -166,6 +177,11 @@ bool WorkerPool::receive(Worker& worker) {
         worker.received.erase(0, kRecordHead + length);
         if (kind == kStage) {
             worker.stage = text;
+        } else if (kind == kDecode) {
+            char* rest = nullptr;
+            worker.pcmBytes = std::strtoll(text.c_str(), &rest, 10);
+            worker.residentAtStart = std::strtoll(rest, nullptr, 10);
+            worker.decodeStage = worker.stage;
         } else {
             print(worker, kind, text);
         }
@@ -180,7 +196,7 @@ bool WorkerPool::finish(Worker& worker) {
     }
     if (WIFSIGNALED(status)) {
         print(worker, kProblem,
-              "converting " + m_jobs[worker.job].source + " ended by signal " +
+              "converting " + m_jobs[worker.job].name + " ended by signal " +
                   std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
         return false;
     }
@@ -210,14 +226,21 @@ void WorkerPool::showProgress() {
     }
     const auto now = std::chrono::steady_clock::now();
     std::string line;
-    for (const Worker& worker : m_running) {
+    for (Worker& worker : m_running) {
         const auto elapsed = now - worker.started;
         if (elapsed < kProgressAfter) {
             continue;
         }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-        line += (line.empty() ? "" : ", ") + baseName(m_jobs[worker.job].source) + ": " +
-                worker.stage + " (" + std::to_string(seconds) + " s)";
+        std::string doing = worker.stage;
+        if (!worker.decodeStage.empty() && worker.stage == worker.decodeStage) {
+            worker.percent = std::max(worker.percent,
+                                      DecodeShare::percent(worker.pcmBytes, worker.residentAtStart,
+                                                           DecodeShare::residentBytes(worker.pid)));
+            doing += worker.percent >= 0 ? " " + std::to_string(worker.percent) + "%" : "";
+        }
+        line += (line.empty() ? "" : ", ") + baseName(m_jobs[worker.job].name) + ": " + doing +
+                " (" + std::to_string(seconds) + " s)";
     }
     if (line.empty()) {
         m_progress.clear();

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@
 // separate processes are what lets --both jobs run side by side. A worker
 // sends its messages through a pipe; this process prints them whole, one line
 // at a time, in the order they arrive, and keeps the progress line (a file
-// that has taken a second or more) on a terminal.
+// that has taken a second or more, with the share decoded, and the files
+// done) on a terminal.
 class WorkerPool {
 public:
     WorkerPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet);
@@ -31,6 +33,14 @@ private:
         std::string received;
         std::string stage;
         std::chrono::steady_clock::time_point started;
+        // While the worker is at decodeStage, the library is decoding
+        // pcmBytes, from residentAtStart bytes of resident memory (DecodeShare).
+        std::string decodeStage;
+        int64_t pcmBytes = 0;
+        int64_t residentAtStart = -1;
+        // The share shown last: it never goes back when the library, done
+        // decoding, releases memory.
+        int percent = -1;
     };
 
     bool start(size_t job);

@@ -73,6 +73,9 @@ int ConsoleWizard::run() {
             return std::unique_ptr<SetupWindow>(std::move(window));
         },
         std::make_unique<QvoggLibrary>(libraryFolder), m_options.installerFolder);
+    if (!m_options.keptProgram.isEmpty()) {
+        m_module->setKeptProgram(m_options.keptProgram);
+    }
 
     try {
         // Both end the program: Uninstall never returns, walk only through

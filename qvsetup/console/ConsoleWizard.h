@@ -32,6 +32,9 @@ public:
         // Removes the installed game instead (mdlSetup::Uninstall); the
         // unattended run answers its question Yes.
         bool uninstall = false;
+        // As in SetupProgram: the program the install keeps; "" keeps the
+        // installer folder's.
+        QString keptProgram;
     };
 
     explicit ConsoleWizard(Options options);

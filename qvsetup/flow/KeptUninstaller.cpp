@@ -12,18 +12,25 @@
 #include "clsWsh.h"
 
 KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
-                                 QString installerFolder, QString recordFolder)
+                                 QString program, QString installerFolder, QString recordFolder)
     : m_fso(fso),
       m_wsh(wsh),
       m_record(record),
+      m_program(std::move(program)),
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
 void KeptUninstaller::keepUninstaller() const {
-    for (const QString& name : {QString::fromLatin1(kProgramFile),
-                                QString::fromLatin1(ProfileKeys::kSetupDescriptionFile),
-                                QString::fromLatin1(kCarriedSettings)}) {
-        const QString source = clsFso::AddPath(name, m_installerFolder);
+    const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
+    // What the program carries lies beside the program itself, which is not
+    // on the medium when an installed qvsetup installs it.
+    const QString settings = QString::fromLatin1(kCarriedSettings);
+    const QString programFolder = m_fso.GetParentFolderName(m_program);
+    const std::pair<QString, QString> copies[] = {
+        {m_program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, m_installerFolder), description},
+        {clsFso::AddPath(settings, programFolder), settings}};
+    for (const auto& [source, name] : copies) {
         const QString kept = clsFso::AddPath(name, m_recordFolder);
         if (!m_fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
@@ -33,7 +40,7 @@ void KeptUninstaller::keepUninstaller() const {
             m_record.noteWritten(kept);
         }
     }
-    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_installerFolder);
+    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), programFolder);
     const QString kept = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
     if (m_fso.FolderExists(carried) && !m_fso.SameFolder(carried, kept)) {
         keepFolder(carried, kept);

@@ -18,16 +18,17 @@ public:
     // folder.
     static constexpr char kProgramFile[] = "qvsetup";
 
-    // The objects outlive this one. Both folders are Windows paths.
-    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record,
+    // The objects outlive this one. The program (the installer to keep) and
+    // both folders are Windows paths.
+    KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestRecorder& record, QString program,
                     QString installerFolder, QString recordFolder);
 
-    // Copies the installer and its setup description into the record
-    // folder; nothing for a file that is not there, or when the installer
-    // runs from the record folder already (it is its own copy). What a
-    // medium carries for its installer (kCarriedFiles) is copied with it,
-    // so that the kept copy runs on a system without the libraries once the
-    // medium is gone.
+    // Copies the installer program and the setup description of the
+    // installer folder into the record folder; nothing for a file that is
+    // not there, or that is its own copy already (the installer runs from
+    // the record folder). What a medium carries for its installer
+    // (kCarriedSettings, kCarriedFolder) is copied with it, so that the kept
+    // copy runs on a system without the libraries once the medium is gone.
     void keepUninstaller() const;
 
     // Beside the installer of a medium that carries its libraries: Qt's
@@ -50,6 +51,7 @@ private:
     const clsFso& m_fso;
     const clsWsh& m_wsh;
     ManifestRecorder& m_record;
+    QString m_program;
     QString m_installerFolder;
     QString m_recordFolder;
 };

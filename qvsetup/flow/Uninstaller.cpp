@@ -138,6 +138,17 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         }
     };
     removeFolders(false);
+    // An install folder that was there before the install is no folder it
+    // created, yet what stays in it (the player's files from before, the
+    // saves of an earlier install) is kept all the same and is said so.
+    for (const QString& root : manifest.installFolders()) {
+        const QString folder = WindowsPath::withoutTrailingSeparator(root);
+        const bool listed = std::any_of(result.keptFolders.cbegin(), result.keptFolders.cend(),
+                                        [&](const QString& kept) { return isBelow(folder, kept); });
+        if (!listed && m_fso.FolderExists(folder)) {
+            result.keptFolders << folder;
+        }
+    }
 
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (isBelow(it.key(), places.recordFolder)) {

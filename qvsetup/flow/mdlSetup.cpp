@@ -124,6 +124,10 @@ void mdlSetup::startUp() {
     } else if (m_installerFolder.size() < 2 || m_installerFolder[1] != QLatin1Char(':')) {
         m_installerFolder = clsPath::hostFolder(m_installerFolder);
     }
+    m_keptProgram = m_keptProgram.isEmpty()
+                        ? clsPath::AddPath(QString::fromLatin1(KeptUninstaller::kProgramFile),
+                                           m_installerFolder)
+                        : clsPath::hostFolder(m_keptProgram);
     m_setupIni = std::make_unique<clsIni>();
     m_setupIni->setFile(
         clsPath::AddPath(QString::fromLatin1(kSetupDescriptionFile), m_installerFolder));
@@ -213,7 +217,8 @@ void mdlSetup::FileCopied(const QString& strPath, const FileStamp& stamp) {
 void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(strPath); }
 
 KeptUninstaller mdlSetup::keptUninstaller() {
-    return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_installerFolder, m_recordFolder);
+    return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_keptProgram, m_installerFolder,
+                           m_recordFolder);
 }
 
 void mdlSetup::Uninstall() {

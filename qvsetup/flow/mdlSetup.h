@@ -49,6 +49,13 @@ public:
     mdlSetup(const mdlSetup&) = delete;
     mdlSetup& operator=(const mdlSetup&) = delete;
 
+    // The program that the install keeps for removing the game: the host
+    // path of the running installer, which the player chose to trust (the
+    // program's own main sets it). Unset, the installer folder's qvsetup is
+    // kept, as automated runs that drive the flow in-process want. Set
+    // before Main.
+    void setKeptProgram(const QString& strHostPath) { m_keptProgram = strHostPath; }
+
     // Creates the services, loads and fills the window, decides by version,
     // builds the welcome or refusal screen, shows the window and returns.
     void Main();
@@ -132,6 +139,7 @@ private:
     WindowLoader m_loadWindow;
     std::unique_ptr<MusicConverter> m_converter;
     QString m_installerFolder;
+    QString m_keptProgram;  // host path until start-up, then its Windows path
 
     std::unique_ptr<clsPath> m_path;
     std::unique_ptr<clsIni> m_setupIni;

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -112,6 +113,30 @@ void removeLeftovers(const QByteArray& folder) {
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// Gives the open file fd (one made with O_TMPFILE) the name path. The file
+// is named by its descriptor itself where the kernel lets this process do so
+// (root, or since Linux 6.10 the process that opened it), which spares the
+// walk through /proc that naming it by /proc/self/fd/N takes; where it does
+// not, by that path, and from then on by that path only. errno tells of the
+// last attempt.
+bool linkOpenFile(int fd, const QByteArray& path) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0) {
+            return true;
+        }
+        if (errno != ENOENT && errno != EPERM) {
+            return false;
+        }
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        return false;
+    }
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 bool tmpFileUnsupported(int error) {
@@ -252,14 +277,8 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
     if (sync && ::fsync(m_fd) != 0) {
         fail(errno);
     }
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
     QByteArray final = QFile::encodeName(m_hostPath);
-    const auto linkFinal = [&] {
-        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, final.constData(),
-                        AT_SYMLINK_FOLLOW) == 0 ||
-               (errno == ENOENT &&
-                ::linkat(m_fd, "", AT_FDCWD, final.constData(), AT_EMPTY_PATH) == 0);
-    };
+    const auto linkFinal = [&] { return linkOpenFile(m_fd, final); };
     bool linked = m_tempPath.isEmpty() && m_finalAbsent && linkFinal();
     if (!linked && m_finalUnseen && errno == EEXIST) {
         // The name taken as absent is there after all (made by someone else
@@ -292,10 +311,7 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         }
         for (int attempt = 0; attempt < kNameAttempts && m_tempPath.isEmpty(); ++attempt) {
             const QByteArray path = m_folder + randomTempName();
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
-                         AT_SYMLINK_FOLLOW) == 0 ||
-                (errno == ENOENT &&
-                 ::linkat(m_fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)) {
+            if (linkOpenFile(m_fd, path)) {
                 m_tempPath = path;
             } else if (errno != EEXIST) {
                 fail(errno);

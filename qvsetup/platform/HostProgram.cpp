@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-QString HostProgram::folder() {
+QString HostProgram::file() {
     // readlink does not say whether it cut the target short: a result that
     // fills the whole buffer is read again with a larger one.
     std::vector<char> buffer(4096);
@@ -17,12 +17,19 @@ QString HostProgram::folder() {
             return QString();
         }
         if (static_cast<size_t>(length) < buffer.size()) {
-            const QString program = QString::fromUtf8(buffer.data(), length);
-            const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
-            return slash <= 0 ? QStringLiteral("/") : program.left(slash);
+            return QString::fromUtf8(buffer.data(), length);
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+QString HostProgram::folder() {
+    const QString program = file();
+    if (program.isEmpty()) {
+        return QString();
+    }
+    const qsizetype slash = program.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : program.left(slash);
 }
 
 int HostProgram::processors() {

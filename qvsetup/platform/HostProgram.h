@@ -12,6 +12,10 @@ public:
     // tell.
     static QString folder();
 
+    // The host path of the running program's file; "" when the host cannot
+    // tell.
+    static QString file();
+
     // The processors the process may run on (its affinity mask, which
     // taskset and container limits narrow), at least 1.
     static int processors();

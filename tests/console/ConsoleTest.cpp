@@ -126,11 +126,19 @@ TEST_F(ConsoleInstall, SilentInstallsTheMediumNamedOnTheCommandLine) {
     EXPECT_TRUE(contains(without.err, "qvsetup.ini")) << without.err;
     EXPECT_FALSE(fs::exists(game()));
 
-    const Ran result = qvsetup(bin, {"--silent", "--medium", m_medium.string()});
+    // The program kept for the removal is the one that runs, never one of
+    // the medium (which here has none).
+    fs::remove(m_medium / "qvsetup");
+    const Ran result = qvsetup(bin, {"--silent", "--menu", "--medium", m_medium.string()});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(fs::is_regular_file(game() / "ruritama"));
     EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Title.wav"));
     EXPECT_TRUE(contains(readFile(record()), "version=1.00")) << readFile(record());
+    const fs::path kept = record().parent_path() / "qvsetup";
+    EXPECT_TRUE(readFile(kept) == readFile(bin / "qvsetup"));
+    const fs::path entry =
+        home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";
+    EXPECT_TRUE(contains(readFile(entry), kept.string() + " --uninstall\n")) << readFile(entry);
 }
 
 // A folder that the install step refuses ends the run with its message:

@@ -133,6 +133,24 @@ TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
     EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
 }
 
+// A second install into the folder that the first removal kept (the save, a
+// changed settings file): its removal still says what stays.
+TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
+    install(m_medium);
+    play();
+    ASSERT_EQ(qvsetup(m_medium, {"--silent", "--uninstall"}).status, 0);
+    install(m_medium);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(fs::exists(game() / "save/slots/save1.dat"));
+    EXPECT_FALSE(contains(removed.err, "残したものはありません")) << removed.err;
+    for (const char* kept : {"C:\\Program Files\\Ruritama\\system\\settings.txt",
+                             "C:\\Program Files\\Ruritama\\save\\slots\\save1.dat",
+                             "それらを残したフォルダ:\n  C:\\Program Files\\Ruritama\n"}) {
+        EXPECT_TRUE(contains(removed.err, kept)) << kept << "\n" << removed.err;
+    }
+}
+
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
     const auto before = snapshot(world());
     install(m_medium);

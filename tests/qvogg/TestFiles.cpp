@@ -167,12 +167,16 @@ WavHeader parseHeader(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
-RunResult runProgram(const std::vector<std::string>& argv, const std::string& workFolder) {
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& workFolder,
+                     const std::string& input) {
     RunResult result;
     const std::string outPath = workFolder + "/.stdout";
     const std::string errPath = workFolder + "/.stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -199,6 +203,21 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& wo
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    m_old = m_had ? old : "";
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_had) {
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
 }
 
 }  // namespace qvtest

@@ -45,13 +45,29 @@ struct WavHeader {
 };
 WavHeader parseHeader(const std::vector<uint8_t>& bytes);
 
-// Runs a program with arguments, without a shell, and collects its output.
+// Runs a program with arguments, without a shell, and collects its output;
+// its standard input is the file input when one is named.
 struct RunResult {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
-RunResult runProgram(const std::vector<std::string>& argv, const std::string& workFolder);
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& workFolder,
+                     const std::string& input = "");
+
+// Sets an environment variable for its lifetime, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    bool m_had = false;
+    std::string m_old;
+};
 
 }  // namespace qvtest
 
