@@ -1,27 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "BenchCpus.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <sstream>
 
+#include "AllowedCpus.h"
+
 // The processors this program may run on, in increasing order.
-std::vector<int> allowedCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &set)) {
-                cpus.push_back(cpu);
-            }
-        }
-    }
-    return cpus;
-}
+std::vector<int> allowedCpus() { return AllowedCpus::list(); }
 
 // "2,5-7" as 2, 5, 6, 7; empty when it is not such a list.
 std::vector<int> parseCpuList(const std::string& text) {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "ByteOrder.h"
+#include "VectorMoves.h"
 #include "WorkerThreads.h"
 
 namespace qvogg {
@@ -27,20 +27,6 @@ using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using IntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t))));
 using Short4 = int16_t __attribute__((vector_size(4 * sizeof(int16_t))));
 using Short8 = int16_t __attribute__((vector_size(8 * sizeof(int16_t))));
-// Vectors are read from and written to memory with memcpy: the PCM lies at
-// an even offset of the image and staged pairs at any double, and memcpy is
-// the portable way to say so (it compiles to unaligned vector moves). Taking
-// the vector by reference keeps vector types out of call interfaces.
-template <class Vector>
-inline __attribute__((always_inline)) void loadInto(Vector& v, const void* from) {
-    std::memcpy(&v, from, sizeof v);
-}
-
-template <class Vector>
-inline __attribute__((always_inline)) void storeFrom(void* to, const Vector& v) {
-    std::memcpy(to, &v, sizeof v);
-}
-
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
 double fullWindowSum() {

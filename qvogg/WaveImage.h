@@ -46,6 +46,9 @@ class WaveImage {
 public:
     // Size of the header area at the start of buffer. Every PCM offset adds it.
     static constexpr int32_t kHeaderSize = WaveSizes::kHeaderBytes;
+    // "RIFF", riffSize, "WAVE", "fmt ", fmtSize, the 18-byte format block,
+    // "data", dataSize: the fields of WaveHeader as the file lays them out.
+    static_assert(kHeaderSize == 4 + 4 + 4 + 4 + 4 + 18 + 4 + 4);
     // The largest PCM byte count whose image size still fits in 32 bits.
     static constexpr int32_t kMaxPcmBytes = WaveSizes::kMaxPcmBytes;
 

@@ -9,10 +9,10 @@
 // before storing its result.
 
 #include <bit>
-#include <cstring>
 
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
+#include "VectorMoves.h"
 #include "WaveImage.h"
 #include "WaveSizes.h"
 #include "WorkerThreads.h"
@@ -33,18 +33,6 @@ using Samples8 = int16_t __attribute__((vector_size(16)));
 // Sixteen 16-bit words: pairs of bytes, or samples whose high byte is wanted.
 using Words16 = uint16_t __attribute__((vector_size(32)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-// The PCM lies at an even offset of the image: vectors move through memcpy,
-// which compiles to unaligned vector moves.
-template <class Vector>
-inline __attribute__((always_inline)) void loadInto(Vector& v, const uint8_t* from) {
-    std::memcpy(&v, from, sizeof v);
-}
-
-template <class Vector>
-inline __attribute__((always_inline)) void storeFrom(uint8_t* to, const Vector& v) {
-    std::memcpy(to, &v, sizeof v);
-}
 
 }  // namespace
 

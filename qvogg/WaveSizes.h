@@ -4,14 +4,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "qvogg.h"
+
 // The sizes of the library's WAV images, as its decode and its reductions
 // leave them: the one statement of those rules, which the reductions apply
 // and the installer reads to know what a conversion will write before it
-// runs. Header-only, without dependencies.
+// runs. Header-only, on the library's public header alone.
 namespace qvogg::WaveSizes {
 
-// Header bytes before the PCM of every image.
-constexpr int64_t kHeaderBytes = 46;
+// Header bytes before the PCM of every image: the smallest result of the
+// exports.
+constexpr int64_t kHeaderBytes = QVOGG_HEADER_SIZE;
 // The largest PCM byte count whose image size still fits in 32 bits.
 constexpr int64_t kMaxPcmBytes = INT32_MAX - kHeaderBytes;
 

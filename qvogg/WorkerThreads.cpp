@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "WorkerThreads.h"
 
-#include <sched.h>
-
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include "AllowedCpus.h"
 
 namespace qvogg {
 
@@ -27,16 +27,6 @@ int requestedThreads(int limit) {
     return static_cast<int>(value);
 }
 
-int allowedCpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return 1;
-    }
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
-}
-
 }  // namespace
 
 int WorkerThreads::available() {
@@ -44,7 +34,7 @@ int WorkerThreads::available() {
     if (requested > 0) {
         return requested;
     }
-    const int cpus = allowedCpus();
+    const int cpus = AllowedCpus::count();
     return cpus < kDefaultLimit ? cpus : kDefaultLimit;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ConvertPlan.h"
+#include "ProcessPool.h"
 #include "StandardInputCopy.h"
-#include "WorkerPool.h"
 
 int main(int argc, char** argv) {
     const ConvertPlan plan(argc, argv);
@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
             job.source = input.path();
         }
     }
-    WorkerPool pool(jobs, plan.jobCount(), plan.quiet());
+    ProcessPool pool(jobs, plan.jobCount(), plan.quiet());
     return pool.run() ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "HostProgram.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "AllowedCpus.h"
 
 QString HostProgram::file() {
     // readlink does not say whether it cut the target short: a result that
@@ -32,16 +33,7 @@ QString HostProgram::folder() {
     return slash <= 0 ? QStringLiteral("/") : program.left(slash);
 }
 
-int HostProgram::processors() {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0) {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<int>(online) : 1;
-    }
-    const int count = CPU_COUNT(&mask);
-    return count > 0 ? count : 1;
-}
+int HostProgram::processors() { return AllowedCpus::count(); }
 
 std::optional<int> HostProgram::positiveNumberFromEnvironment(const char* name) {
     const char* text = std::getenv(name);

@@ -5,13 +5,6 @@
 #include "HostError.h"
 #include "ProfileFile.h"
 
-namespace {
-
-// The reader's buffer holds 4,096 characters with the terminating NUL.
-constexpr qsizetype kMaxValueBytes = 4095;
-
-}  // namespace
-
 QString clsIni::Gets(const QString& Section, const QString& Key) const {
     if (m_file.isEmpty()) {
         return QString();

@@ -7,11 +7,16 @@
 // in code page 932. Every read goes to the file; nothing is cached.
 class clsIni {
 public:
+    // The most bytes of code page 932 that a value is read with: the
+    // reader's buffer holds 4,096 characters with the terminating NUL. The
+    // distributor's tools read the setup description with the same limit.
+    static constexpr qsizetype kMaxValueBytes = 4095;
+
     // The full Windows path of the profile file; set once by its creator.
     QString File() const { return m_file; }
     void setFile(const QString& strFile) { m_file = strFile; }
 
-    // The key's value, at most 4,095 bytes of code page 932 (cut on a
+    // The key's value, at most kMaxValueBytes of code page 932 (cut on a
     // character boundary); "" when the file, the section or the key is
     // missing.
     QString Gets(const QString& Section, const QString& Key) const;

@@ -52,10 +52,6 @@ constexpr const char* kUsage =
     "fails at, \"warning: ...\" for what it does otherwise than the medium seems to\n"
     "mean. Exit status: 0 no error, 1 an error, 2 wrong arguments.\n";
 
-// The installer reads every value of its setup description into a buffer
-// of this many bytes of code page 932 (clsIni).
-constexpr qsizetype kValueBytes = 4095;
-
 int g_errors = 0;
 
 void print(const char* kind, const QString& text) {
@@ -72,7 +68,7 @@ public:
     explicit Description(QString file) : m_file(std::move(file)) {}
     QString value(const char* section, const char* key) const {
         return ProfileFile::readHostString(m_file, QLatin1String(section), QLatin1String(key),
-                                           kValueBytes)
+                                           clsIni::kMaxValueBytes)
             .value_or(QString());
     }
 

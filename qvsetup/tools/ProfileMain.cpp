@@ -12,6 +12,7 @@
 
 #include "HostError.h"
 #include "ProfileFile.h"
+#include "clsIni.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ constexpr const char* kUsage =
     "with ';' are comments, the first matching section and key win. A missing\n"
     "section or key prints an empty line, as the installer reads it as empty.\n"
     "Exit status: 0 printed, 1 FILE cannot be read, 2 wrong arguments.\n";
-
-// The installer reads every value of its setup description into a buffer
-// of this many bytes of code page 932 (clsIni): a longer value is cut there.
-constexpr qsizetype kValueBytes = 4095;
 
 }  // namespace
 
@@ -43,8 +40,9 @@ int main(int argc, char** argv) {
     const QString file = QString::fromLocal8Bit(argv[1]);
     std::optional<QString> value;
     try {
-        value = ProfileFile::readHostString(file, QString::fromLocal8Bit(argv[2]),
-                                            QString::fromLocal8Bit(argv[3]), kValueBytes);
+        value =
+            ProfileFile::readHostString(file, QString::fromLocal8Bit(argv[2]),
+                                        QString::fromLocal8Bit(argv[3]), clsIni::kMaxValueBytes);
     } catch (const HostError& error) {
         std::fprintf(stderr, "qvsetup-profile: cannot read %s: %s\n", argv[1],
                      error.message().toLocal8Bit().constData());

@@ -9,20 +9,10 @@
 #include "FolderPicker.h"
 #include "MediumFixture.h"
 #include "ScriptedModalSeam.h"
+#include "ScriptedPicker.h"
 #include "SetupProgram.h"
 #include "frmSetup.h"
 #include "mdlSetup.h"
-
-// A folder picker that answers from the test.
-class ScriptedPicker : public FolderPicker {
-public:
-    QString pickFolder(const QString& startFolder, void* /*owner*/) override {
-        starts << startFolder;
-        return answer;
-    }
-    QString answer;
-    QStringList starts;
-};
 
 // The format fields of a WAV file's 46-byte header, and its length.
 struct WavFacts {

@@ -5,20 +5,10 @@
 #include "FlowFixture.h"
 #include "FolderPicker.h"
 #include "Recorder.h"
+#include "ScriptedPicker.h"
 #include "clsSetup.h"
 
 namespace {
-
-// A folder picker that answers from the test and remembers where it opened.
-class ScriptedPicker : public FolderPicker {
-public:
-    QString pickFolder(const QString& startFolder, void* /*owner*/) override {
-        starts << startFolder;
-        return answer;
-    }
-    QString answer;
-    QStringList starts;
-};
 
 class Finish : public FlowFixture {
 protected:

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "WorkerPool.h"
+#include "ProcessPool.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,13 +71,13 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet)
+ProcessPool::ProcessPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet)
     : m_jobs(jobs),
       m_workers(workers < 1 ? 1 : static_cast<size_t>(workers)),
       m_quiet(quiet),
       m_progress(!quiet) {}
 
-bool WorkerPool::run() {
+bool ProcessPool::run() {
     size_t next = 0;
     while (next < m_jobs.size() || !m_running.empty()) {
         while (next < m_jobs.size() && m_running.size() < m_workers) {
@@ -116,7 +116,7 @@ bool WorkerPool::run() {
     return m_allWritten;
 }
 
-bool WorkerPool::start(size_t job) {
+bool ProcessPool::start(size_t job) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         print({}, kProblem,
@@ -153,7 +153,7 @@ bool WorkerPool::start(size_t job) {
     return true;
 }
 
-bool WorkerPool::receive(Worker& worker) {
+bool ProcessPool::receive(Worker& worker) {
     char buffer[4096];
     const ssize_t got = read(worker.pipe, buffer, sizeof buffer);
     if (got < 0) {
@@ -189,7 +189,7 @@ bool WorkerPool::receive(Worker& worker) {
     return true;
 }
 
-bool WorkerPool::finish(Worker& worker) {
+bool ProcessPool::finish(Worker& worker) {
     close(worker.pipe);
     int status = 0;
     while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
@@ -203,7 +203,7 @@ bool WorkerPool::finish(Worker& worker) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void WorkerPool::print(const Worker& worker, char kind, const std::string& text) {
+void ProcessPool::print(const Worker& worker, char kind, const std::string& text) {
     if (kind == kWritten && m_quiet) {
         return;
     }
@@ -220,7 +220,7 @@ void WorkerPool::print(const Worker& worker, char kind, const std::string& text)
     }
 }
 
-void WorkerPool::showProgress() {
+void ProcessPool::showProgress() {
     if (!m_progress.enabled()) {
         return;
     }

@@ -18,9 +18,9 @@
 // at a time, in the order they arrive, and keeps the progress line (a file
 // that has taken a second or more, with the share decoded, and the files
 // done) on a terminal.
-class WorkerPool {
+class ProcessPool {
 public:
-    WorkerPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet);
+    ProcessPool(const std::vector<ConvertJob>& jobs, int workers, bool quiet);
 
     // Runs every job; true when all of them wrote every copy.
     bool run();
