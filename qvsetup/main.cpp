@@ -25,6 +25,10 @@ const QString kNoDisplay = QStringLiteral(
     "Run it with --text for the wizard in a terminal, or --silent to install without "
     "questions\n"
     "(qvsetup --help lists the options).\n");
+const QString kNeedsX = QStringLiteral(
+    "qvsetup: this installer opens its window through X, and this Wayland desktop offers no\n"
+    "X server (DISPLAY is not set): start the desktop's XWayland, or run it with --text for the\n"
+    "wizard in a terminal, or --silent to install without questions.\n");
 const QString kTextInstead = QStringLiteral(
     "qvsetup: no display (DISPLAY and WAYLAND_DISPLAY are not set): "
     "running the wizard in this terminal\n");
@@ -69,6 +73,13 @@ int main(int argc, char** argv) {
             return runConsole(argc, argv, line, false);
         case CommandLine::Mode::window:
             break;
+    }
+    if (HostConsole::waylandWithoutX(HostProgram::folder())) {
+        HostConsole::write(Stream::err, kNeedsX);
+        if (!HostConsole::inputIsTerminal()) {
+            return CommandLine::kExitError;
+        }
+        return runConsole(argc, argv, line, false);
     }
     if (!HostConsole::hasDisplay()) {
         if (!HostConsole::inputIsTerminal()) {
