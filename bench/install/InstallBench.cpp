@@ -625,14 +625,13 @@ void benchStartUp(int rounds) {
         const Run shipped = runProgram({"/bin/bash", QV_SHIP_SCRIPT, "--bin", bin.string(),
                                         "--strip", "--replace", carried.string(), medium});
         if (shipped.ok && fs::exists(carried / "qt.conf")) {
-            contenders.push_back(
-                {"qvsetup from a medium that carries its libraries (ship.sh), until mapped",
-                 [&, carried](double& seconds, long& peak) {
-                     peak = 0;
-                     return mappedAfter((carried / "qvsetup").string(),
-                                        installerEnvironment(home), seconds);
-                 },
-                 {}});
+            contenders.push_back({"qvsetup carrying its libraries (ship.sh), until mapped",
+                                  [&, carried](double& seconds, long& peak) {
+                                      peak = 0;
+                                      return mappedAfter((carried / "qvsetup").string(),
+                                                         installerEnvironment(home), seconds);
+                                  },
+                                  {}});
         }
     }
 #endif
