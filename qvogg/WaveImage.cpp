@@ -94,6 +94,19 @@ int32_t WaveImage::Load(const char* path) {
     sampleRate = static_cast<int32_t>(info->rate);
     duration = ov_time_total(&decoder, kEntireFile);
 
+    // A chain of streams is one image only when every link has the first
+    // one's rate and channels; any other would be decoded into the first
+    // one's format as noise of the wrong length. Refused as damaged, as the
+    // decode itself refuses some such chains.
+    for (int link = 1; link < ov_streams(&decoder); ++link) {
+        const vorbis_info* linkInfo = ov_info(&decoder, link);
+        if (linkInfo == nullptr || linkInfo->channels != info->channels ||
+            linkInfo->rate != info->rate) {
+            ov_clear(&decoder);
+            return QVOGG_E_DECODE;
+        }
+    }
+
     // One block for the whole stream, sized from its duration: the ceiling
     // keeps it from falling below frames x channels x 2 bytes.
     const int32_t capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);

@@ -58,11 +58,14 @@ extern "C" {
 #define QVOGG_E_OPEN (-2)   /* the source cannot be opened for reading */
 #define QVOGG_E_FORMAT (-3) /* the source is not an Ogg Vorbis stream */
 #define QVOGG_E_INFO (-4)   /* the stream gives no channel count and rate */
-#define QVOGG_E_MEMORY                                                            \
-    (-5)                    /* the decoded size is not representable (negative,   \
-                               infinite or unknown duration, more than 2147483601 \
-                               PCM bytes) or the memory cannot be allocated */
-#define QVOGG_E_DECODE (-6) /* the stream is damaged: decoding failed before its end */
+#define QVOGG_E_MEMORY                                         \
+    (-5) /* the decoded size is not representable (negative,   \
+            infinite or unknown duration, more than 2147483601 \
+            PCM bytes) or the memory cannot be allocated */
+#define QVOGG_E_DECODE                                             \
+    (-6) /* the stream is damaged: decoding failed before its end, \
+            or a chain of streams whose links differ in rate or    \
+            channels */
 
 /* The smallest successful result: the 46 header bytes of an image without PCM. */
 #define QVOGG_HEADER_SIZE 46

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Lays out a distribution medium: exactly the files a distributor ships.
 #
-#   scripts/ship.sh [--bin DIR] [--replace] [--strip] [--system-libs]
+#   scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs]
 #                   [--add FILE]... DEST [MEDIUM-SOURCE]
 #
 # DEST receives qvsetup and libqvogg.so from the build (DIR, default
@@ -14,9 +14,13 @@
 # Nothing else is copied. Permission bits and modification times are kept, so
 # a read-only file of the game arrives read-only; empty folders are kept;
 # symbolic links are replaced by what they point to, so the medium stands on
-# its own. A medium that the installer would refuse is refused here first
-# (qvsetup-check from DIR runs the installer's own checks): a symbolic link
-# that leads out of the game folder, into a cycle or to nothing, a name that
+# its own; a link's target is never taken from outside the medium source (or,
+# for the two programs, outside the build tree). A medium that the installer
+# would refuse is refused here first (qvsetup-check from DIR runs the
+# installer's own checks, and names every finding): a setup description,
+# help file or game folder that is a symbolic link out of the medium source,
+# a symbolic link that leads out of the game folder, into a cycle or to
+# nothing, a name that
 # is neither UTF-8 nor code page 932, names that differ only in letter case,
 # a shortcut name without .lnk or .desktop. A name in code page 932 is
 # warned of (the installer installs it under its UTF-8 name), and so is a
@@ -41,6 +45,7 @@
 # libqvogg.so (a build with debugging information is several times larger).
 # --add FILE copies FILE (a file or a folder, e.g. a README for the player)
 # beside qvsetup; it may be given several times.
+# --strict, for build scripts, fails on any warning, laying out nothing.
 #
 # The setup description must be in code page 932 (scripts/to-cp932.sh makes
 # it from UTF-8). What the installer would not do as the medium seems to mean
@@ -58,14 +63,20 @@ strip_programs=0
 system_libs=0
 extras=()
 
+strict=0
+warnings=0
+
 die() {
     echo "ship: $*" >&2
     exit 1
 }
-warn() { echo "ship: warning: $*" >&2; }
+warn() {
+    echo "ship: warning: $*" >&2
+    warnings=$((warnings + 1))
+}
 
 usage() {
-    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] [--system-libs] [--add FILE]... DEST [MEDIUM-SOURCE]" >&2
+    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs] [--add FILE]... DEST [MEDIUM-SOURCE]" >&2
     exit 2
 }
 
@@ -100,6 +111,10 @@ while [ $# -gt 0 ]; do
             ;;
         --add=*)
             extras+=("${1#--add=}")
+            shift
+            ;;
+        --strict)
+            strict=1
             shift
             ;;
         -h | --help)
@@ -283,7 +298,8 @@ if [ "$mode_value" != "new" ] && ! [[ $limit_value =~ $decimal ]]; then
 fi
 
 # The music: only files directly in the music folder are converted, and only
-# those that are Ogg Vorbis. A patch may bring no music folder of its own.
+# those that the library can decode. A patch may bring no music folder of its
+# own.
 music_value=$(ini_value information music)
 music_dir=$folder
 if [ -n "$music_value" ]; then
@@ -294,16 +310,11 @@ if [ -z "$music_dir" ] || [ ! -d "$source/$music_dir" ]; then
     if [ "$mode_value" = "new" ]; then
         warn "the music folder $music_value (information.music) is not in the game folder $folder: no music will be converted"
     fi
+    music_dir=""
 else
     while IFS= read -r -d '' tune; do
-        name=${tune#"$source/"}
-        signature=$(head -c 64 "$tune" | LC_ALL=C tr -c 'A-Za-z' '.')
-        if [ "$(dirname "$tune")" != "$source/$music_dir" ]; then
-            warn "$name is in a folder below the music folder: the installer converts only the files directly in $music_dir"
-        elif [[ $signature != OggS*vorbis* ]]; then
-            warn "$name is not an Ogg Vorbis file: the installer cannot convert it and lists it at the end of the install"
-        fi
-    done < <(find "$source/$music_dir" -type f -iname '*.ogg' -print0 | LC_ALL=C sort -z)
+        warn "\"${tune#"$source/"}\" is in a folder below the music folder: the installer converts only the files directly in $music_dir"
+    done < <(find "$source/$music_dir" -mindepth 2 -type f -iname '*.ogg*' -print0 | LC_ALL=C sort -z)
 fi
 
 # --- the programs --------------------------------------------------------------
@@ -329,8 +340,34 @@ check_links() {
         die "$file has a library search path into the build tree; build it without one"
     fi
 }
+# The programs as the medium gets them: a link among them must stay inside
+# the build tree, or the medium would carry whatever file it leads to.
+check_inside_build() {
+    local file=$1 real
+    real=$(realpath -e "$file" 2>/dev/null) || die "$file is a symbolic link to nothing"
+    case "$real" in
+        "$build_root"/*) ;;
+        *) die "$file is a symbolic link that leads out of the build tree (to $real): a medium takes its programs from the build only" ;;
+    esac
+}
+check_inside_build "$qvsetup"
+check_inside_build "$library"
 check_links "$qvsetup"
 check_links "$library"
+
+# Every tune, decoded by the library about to be shipped as the installer
+# decodes it (qvsetup-check loads the libqvogg.so beside it), and tunes whose
+# copies would share a name, which the installer refuses to mix up.
+# The tunes are named as in the medium source, from its top.
+check_music() {
+    [ -n "$music_dir" ] || return 0
+    local here=$PWD
+    checker=$(cd "$(dirname "$checker")" && pwd)/qvsetup-check
+    cd "$source"
+    run_check --music "$music_dir"
+    cd "$here"
+}
+check_music
 if readelf -d "$qvsetup" | grep -q 'NEEDED.*libqvogg'; then
     die "$qvsetup is linked against libqvogg.so; it must load it at run time from its own folder"
 fi
@@ -586,6 +623,10 @@ summarise_carried() {
 }
 
 # --- the layout --------------------------------------------------------------------
+
+if [ $strict -eq 1 ] && [ $warnings -gt 0 ]; then
+    die "$warnings warning(s) above, and --strict makes each one an error: nothing was laid out"
+fi
 
 dest_parent=$(dirname "$dest")
 mkdir -p "$dest_parent"

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +15,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qvogg-synth OUT.ogg (--seconds S | --frames F) [--rate R] [--channels C]\n"
-    "                   [--tune N] [--quality Q]\n"
+    "                   [--tune N] [--quality Q] [--serial N]\n"
     "Writes a music-like Ogg Vorbis file of exactly the given length.\n"
     "  --seconds S   length in seconds (frames = S x rate, rounded)\n"
     "  --frames F    length in sample frames\n"
     "  --rate R      sample rate in Hz (default 44100)\n"
     "  --channels C  channel count, 1 to 255 (default 2)\n"
     "  --tune N      which tune: key, tempo and melody (default 1)\n"
-    "  --quality Q   Vorbis quality, -0.1 to 1 (default 0.4)\n";
+    "  --quality Q   Vorbis quality, -0.1 to 1 (default 0.4)\n"
+    "  --serial N    the stream's serial number (files of other numbers, written\n"
+    "                one after the other, make one chained stream)\n";
 
 bool parseNumber(const char* text, double& value) {
     char* end = nullptr;
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     double channels = 2.0;
     double tune = 1.0;
     double quality = 0.4;
+    double serial = qvogg::OggSynthOptions().serial;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
             target = &tune;
         } else if (arg == "--quality") {
             target = &quality;
+        } else if (arg == "--serial") {
+            target = &serial;
         }
         if (target != nullptr) {
             if (i + 1 >= argc || !parseNumber(argv[i + 1], *target)) {
@@ -88,11 +94,15 @@ int main(int argc, char** argv) {
         channels != std::floor(channels) || std::fabs(tune) > 1e9) {
         return usageError("rate must be a whole 1 to 768000, channels a whole 1 to 255");
     }
+    if (serial < INT32_MIN || serial > INT32_MAX || serial != std::floor(serial)) {
+        return usageError("the serial number must be a whole number of 32 bits");
+    }
 
     qvogg::OggSynthOptions options;
     options.rate = static_cast<int32_t>(rate);
     options.channels = static_cast<int32_t>(channels);
     options.quality = static_cast<float>(quality);
+    options.serial = static_cast<int32_t>(serial);
     options.frames = frames >= 0 ? static_cast<int64_t>(std::llround(frames))
                                  : static_cast<int64_t>(std::llround(seconds * rate));
     std::string error;

@@ -19,6 +19,8 @@
 namespace {
 
 const QString kNoDrive = QStringLiteral("qvsetup: no drive of the prefix holds %1");
+const QString kTooLittleSpace =
+    QStringLiteral("qvsetup: the install needs %1 MB, and the disk of %2 has %3 MB free");
 const QString kFolderRefused =
     QStringLiteral("qvsetup: the install folder %1 was refused; nothing was installed");
 
@@ -146,6 +148,7 @@ void ConsoleWizard::unattendedScreen() {
     if (s.Step == before) {
         // A check of the install step sent the user back to the folder,
         // which nobody is there to correct.
+        printShortfall();
         m_output->line(kFolderRefused.arg(s.FullPath), true);
         w.endProgram(CommandLine::kExitError);
     }
@@ -196,10 +199,28 @@ void ConsoleWizard::textScreen() {
         return w.closeRequest();
     }
     if (*choice == QLatin1Char('n')) {
+        const int16_t before = m_module->setup().Step;
         m_module->cmdNext_Click();
+        if (m_module->setup().Step == before) {
+            printShortfall();  // and the folder is asked for again
+        }
     } else {
         m_module->cmdCancel_Click();
     }
+}
+
+void ConsoleWizard::printShortfall() {
+    const std::optional<InstallNeed::Verdict>& space = m_module->spaceCheck();
+    if (!space || space->fits) {
+        return;
+    }
+    // What is needed rounded up, what is free rounded down: never a figure
+    // that makes the folder look large enough.
+    constexpr uint64_t kMegabyte = 1048576;
+    m_output->line(kTooLittleSpace.arg((space->needed + kMegabyte - 1) / kMegabyte)
+                       .arg(m_module->setup().FullPath)
+                       .arg(space->free / kMegabyte),
+                   true);
 }
 
 void ConsoleWizard::textFinishScreen() {

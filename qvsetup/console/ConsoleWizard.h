@@ -53,6 +53,9 @@ private:
     void unattendedScreen();
     void textScreen();
     void textFinishScreen();
+    // After a refused folder: what the install needs and the disk has free,
+    // when too little space was the reason.
+    void printShortfall();
     // The folder text as the flow takes it: a host path becomes the Windows
     // path of the prefix's drive that holds it.
     QString windowsFolder(const QString& folder) const;

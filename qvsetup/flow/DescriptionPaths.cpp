@@ -3,12 +3,16 @@
 
 #include <QStringList>
 
+#include "WindowsName.h"
+
 namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
 const QString kNotPlainName =
     QStringLiteral("ファイル名かフォルダ名だけが書けます (\\、/、: と .. は使えません)。");
+const QString kNoNameBeforeExtension = QStringLiteral(
+    "拡張子の前に名前がありません (.desktop だけでは名前のない隠しファイルになります)。");
 const QString kNamesDrive = QStringLiteral(
     "インストール先のフォルダからの相対パスだけが書けます (ドライブ名、: "
     "や \\ で始まるパスは使えません)。");
@@ -25,6 +29,22 @@ QString DescriptionPaths::plainNameProblem(const QString& value) {
     }
     if (value == QLatin1String(".") || value == QLatin1String("..")) {
         return kNotPlainName;
+    }
+    // A name Windows refuses (CON, a trailing dot) would stop the install at
+    // the first folder or file made with it.
+    if (!value.isEmpty()) {
+        return WindowsName::refusal(value);
+    }
+    return QString();
+}
+
+QString DescriptionPaths::shortcutNameProblem(const QString& value) {
+    if (const QString problem = plainNameProblem(value); !problem.isEmpty()) {
+        return problem;
+    }
+    // ".desktop" alone would be a hidden file of no name.
+    if (value.startsWith(QLatin1Char('.')) && value.indexOf(QLatin1Char('.'), 1) < 0) {
+        return kNoNameBeforeExtension;
     }
     return QString();
 }

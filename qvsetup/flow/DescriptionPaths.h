@@ -15,7 +15,10 @@ public:
     // Why a value that must be a plain name (information.folder and
     // information.shortcut) is not one, or "" when it is: a plain name holds
     // no "\", "/" or ":" and is not "." or "..".
+    // It is also one that Windows takes (WindowsName).
     static QString plainNameProblem(const QString& value);
+    // information.shortcut: a plain name with a name before its extension.
+    static QString shortcutNameProblem(const QString& value);
 
     // Why a value that must be a name relative to the install folder
     // (information.exe, help, check, lmt and music) is not one, or "" when it
@@ -27,12 +30,12 @@ public:
     struct Rule {
         const char* key;
         QString (*problemOf)(const QString& value);
-        bool plainName;  // problemOf is plainNameProblem, else relativePathProblem
+        bool plainName;  // a plain name (folder, shortcut), else a relative path
     };
     // Every file and folder value, in the order start-up checks them.
     static constexpr Rule kRules[] = {
         {ProfileKeys::Information::kFolder, plainNameProblem, true},
-        {ProfileKeys::Information::kShortcut, plainNameProblem, true},
+        {ProfileKeys::Information::kShortcut, shortcutNameProblem, true},
         {ProfileKeys::Information::kExe, relativePathProblem, false},
         {ProfileKeys::Information::kHelp, relativePathProblem, false},
         {ProfileKeys::Information::kCheck, relativePathProblem, false},

@@ -8,7 +8,10 @@
 
 #include "DiskSpace.h"
 #include "InstallManifest.h"
+#include "KeptUninstaller.h"
+#include "ManifestRecorder.h"
 #include "MusicNames.h"
+#include "ProfileKeys.h"
 #include "TreeWalks.h"
 #include "WaveSizes.h"
 #include "clsFso.h"
@@ -55,13 +58,15 @@ std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
         return std::nullopt;
     }
     // The decode takes the first stream's format for the image and sizes its
-    // buffer from the duration of all of them at that format: the PCM of
-    // streams of another format is laid in behind, and what does not fit
-    // fails the decode.
+    // buffer from the duration of all of them at that format; a chain whose
+    // streams differ in rate or channels is refused as damaged.
     const OggPageReader::Stream& first = streams.front();
     int64_t pcm = 0;
     double seconds = 0;
     for (const OggPageReader::Stream& stream : streams) {
+        if (stream.rate != first.rate || stream.channels != first.channels) {
+            return std::nullopt;
+        }
         pcm += WaveSizes::decodedPcmBytes(stream.frames, stream.channels);
         seconds += static_cast<double>(stream.frames) / stream.rate;
     }
@@ -71,6 +76,30 @@ std::optional<InstallNeed::MusicCopies> InstallNeed::musicCopies(
     }
     return MusicCopies{WaveSizes::fullImageBytes(pcm),
                        WaveSizes::reducedImageBytes(pcm, first.channels)};
+}
+
+InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree,
+                                       const QString& installFolder, bool overWrite,
+                                       const QString& program, const QString& installerFolder,
+                                       const QString& helpFile, const QString& musicFolderName,
+                                       const QString& recordFolder,
+                                       const InstallManifest* manifest) {
+    Plan plan;
+    plan.tree = &tree;
+    plan.installFolder = clsFso::AddPath(QString(), installFolder);
+    plan.overWrite = overWrite;
+    if (!helpFile.isEmpty()) {
+        plan.helpSource = clsFso::AddPath(helpFile, installerFolder);
+        plan.helpTarget = clsFso::AddPath(helpFile, plan.installFolder);
+    }
+    plan.musicFolder = clsFso::AddPath(musicFolderName, plan.installFolder);
+    plan.recordFolder = clsFso::AddPath(QString(), recordFolder);
+    plan.recordFile =
+        clsFso::AddPath(QString::fromLatin1(ProfileKeys::kInstallRecordFile), plan.recordFolder);
+    plan.manifestFile = ManifestRecorder::fileIn(plan.recordFolder);
+    plan.kept = KeptUninstaller::copies(fso, program, installerFolder, plan.recordFolder);
+    plan.manifest = manifest;
+    return plan;
 }
 
 InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
@@ -197,14 +226,10 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         // complete; one file is rewritten at a time.
         need.passingRecord = std::max(need.passingRecord, exists ? r.passing : 0);
     };
-    for (const QString& source : plan.keptSources) {
-        if (!m_fso.FileExists(source)) {
-            continue;
-        }
-        const QString kept = plan.recordFolder + source.mid(source.lastIndexOf(u'\\') + 1);
-        const uint64_t bytes = DiskSpace::copyBytes(host(source), plan.recordBlock);
-        manifest.addFile(kept, {static_cast<int64_t>(bytes), kWidestStamp});
-        rewrite(kept, bytes);
+    for (const KeptUninstaller::Copy& copy : plan.kept) {
+        const uint64_t bytes = DiskSpace::copyBytes(host(copy.source), plan.recordBlock);
+        manifest.addFile(copy.kept, {static_cast<int64_t>(bytes), kWidestStamp});
+        rewrite(copy.kept, bytes);
     }
     rewrite(plan.recordFile,
             DiskSpace::roundUp(static_cast<uint64_t>(kRecordLines + 2 * plan.installFolder.size()),
@@ -222,4 +247,30 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         need.passingInstall += passing[i];
     }
     return need;
+}
+
+InstallNeed::Verdict InstallNeed::check(Plan plan) const {
+    const DiskSpace::Volume install = DiskSpace::volumeOf(plan.installFolder);
+    const DiskSpace::Volume record = DiskSpace::volumeOf(plan.recordFolder);
+    plan.installBlock = install.blockSize;
+    plan.recordBlock = record.blockSize;
+    Verdict verdict;
+    verdict.need = measure(plan);
+    const Need& n = verdict.need;
+    const uint64_t onInstall = n.tree + n.music + n.passingInstall;
+    const uint64_t onRecord = n.record + n.passingRecord;
+    if (install.id == record.id) {
+        verdict.needed = onInstall + onRecord;
+        verdict.free = install.freeBytes;
+        verdict.fits = verdict.needed <= verdict.free;
+    } else if (onInstall > install.freeBytes || onRecord <= record.freeBytes) {
+        verdict.needed = onInstall;
+        verdict.free = install.freeBytes;
+        verdict.fits = onInstall <= install.freeBytes && onRecord <= record.freeBytes;
+    } else {
+        verdict.needed = onRecord;
+        verdict.free = record.freeBytes;
+        verdict.fits = false;
+    }
+    return verdict;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "KeptUninstaller.h"
 #include "OggPageReader.h"
 #include "SourceTree.h"
 
@@ -34,14 +35,27 @@ public:
         // The music folder of the install folder, whose sources the music
         // pass converts once the tree is there.
         QString musicFolder;
-        QString recordFolder;     // ends in a backslash
-        QString recordFile;       // the install record, rewritten in place
-        QStringList keptSources;  // copied into the record folder, replacing
+        QString recordFolder;  // ends in a backslash
+        QString recordFile;    // the install record, rewritten in place
+        // The installer's files copied into the record folder, replacing
+        // copies there.
+        std::vector<KeptUninstaller::Copy> kept;
         QString manifestFile;
         const InstallManifest* manifest = nullptr;  // as it stands; nullptr: none yet
         uint64_t installBlock = 4096;               // block sizes of the two disks
         uint64_t recordBlock = 4096;
     };
+
+    // The plan of an install step: the tree copied into installFolder, the
+    // help file helpFile of installerFolder beside it, the music folder
+    // musicFolderName of the install folder converted, the installer
+    // (program, and the setup description of installerFolder) kept in
+    // recordFolder with the install record and the manifest (as it stands;
+    // nullptr when there is none yet). Paths are Windows paths.
+    static Plan planFor(const clsFso& fso, const SourceTree& tree, const QString& installFolder,
+                        bool overWrite, const QString& program, const QString& installerFolder,
+                        const QString& helpFile, const QString& musicFolderName,
+                        const QString& recordFolder, const InstallManifest* manifest);
 
     struct Need {
         uint64_t tree = 0;            // the game tree, its new folders and the help file
@@ -64,6 +78,19 @@ public:
 
     // Reads only; raises HostError for a path without a drive.
     Need measure(const Plan& plan) const;
+
+    // The plan measured on the disks of its two folders, with their block
+    // sizes, against the space they have free for the user. When both lie
+    // on one disk it holds the whole need; else each its own share, and
+    // needed and free tell of the first that is short (or of the install
+    // folder's disk when both fit).
+    struct Verdict {
+        Need need;
+        uint64_t needed = 0;
+        uint64_t free = 0;
+        bool fits = true;
+    };
+    Verdict check(Plan plan) const;
 
 private:
     const clsFso& m_fso;

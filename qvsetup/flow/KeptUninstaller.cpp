@@ -20,50 +20,67 @@ KeptUninstaller::KeptUninstaller(const clsFso& fso, const clsWsh& wsh, ManifestR
       m_installerFolder(std::move(installerFolder)),
       m_recordFolder(std::move(recordFolder)) {}
 
-void KeptUninstaller::keepUninstaller() const {
+std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
+                                                           const QString& program,
+                                                           const QString& installerFolder,
+                                                           const QString& recordFolder) {
     const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
     // What the program carries lies beside the program itself, which is not
     // on the medium when an installed qvsetup installs it.
     const QString settings = QString::fromLatin1(kCarriedSettings);
-    const QString programFolder = m_fso.GetParentFolderName(m_program);
-    const std::pair<QString, QString> copies[] = {
-        {m_program, QString::fromLatin1(kProgramFile)},
-        {clsFso::AddPath(description, m_installerFolder), description},
+    const QString programFolder = fso.GetParentFolderName(program);
+    std::vector<std::pair<QString, QString>> candidates = {
+        {program, QString::fromLatin1(kProgramFile)},
+        {clsFso::AddPath(description, installerFolder), description},
         {clsFso::AddPath(settings, programFolder), settings}};
-    for (const auto& [source, name] : copies) {
-        const QString kept = clsFso::AddPath(name, m_recordFolder);
-        if (!m_fso.FileExists(source) ||
+    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), programFolder);
+    if (!programFolder.isEmpty() && fso.FolderExists(carried)) {
+        const auto below = [&](const auto& self, const QString& folder,
+                               const QString& name) -> void {
+            const auto last = [](const QString& path) {
+                return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+            };
+            for (const QString& file : fso.GetFolderFiles(folder)) {
+                candidates.emplace_back(file, clsFso::AddPath(last(file), name));
+            }
+            for (const QString& sub : fso.GetFolderSubFolders(folder)) {
+                self(self, sub, clsFso::AddPath(last(sub), name));
+            }
+        };
+        below(below, carried, QString::fromLatin1(kCarriedFolder));
+    }
+    std::vector<Copy> copies;
+    for (const auto& [source, name] : candidates) {
+        const QString kept = clsFso::AddPath(name, recordFolder);
+        if (!fso.FileExists(source) ||
             (Uninstaller::isBelow(source, kept) && Uninstaller::isBelow(kept, source))) {
             continue;
         }
-        if (m_fso.CopyFile(source, kept, true)) {
-            m_record.noteWritten(kept);
-        }
+        copies.push_back({source, kept});
     }
-    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), programFolder);
-    const QString kept = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
-    if (m_fso.FolderExists(carried) && !m_fso.SameFolder(carried, kept)) {
-        keepFolder(carried, kept);
+    return copies;
+}
+
+void KeptUninstaller::keepUninstaller() const {
+    for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        // The folders of what the program carries, made and listed first.
+        const QString folder = m_fso.GetParentFolderName(copy.kept);
+        if (!m_fso.FolderExists(folder)) {
+            keepFolder(folder);
+        }
+        if (m_fso.CopyFile(copy.source, copy.kept, true)) {
+            m_record.noteWritten(copy.kept);
+        }
     }
 }
 
-void KeptUninstaller::keepFolder(const QString& source, const QString& kept) const {
-    if (!m_fso.FolderExists(kept)) {
-        m_fso.CreateFolder(kept);
-        m_record.FolderCreated(kept);
+void KeptUninstaller::keepFolder(const QString& folder) const {
+    const QString parent = m_fso.GetParentFolderName(folder);
+    if (!parent.isEmpty() && !m_fso.FolderExists(parent)) {
+        keepFolder(parent);
     }
-    const auto name = [](const QString& path) {
-        return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-    };
-    for (const QString& file : m_fso.GetFolderFiles(source)) {
-        const QString target = clsFso::AddPath(name(file), kept);
-        if (m_fso.CopyFile(file, target, true)) {
-            m_record.noteWritten(target);
-        }
-    }
-    for (const QString& folder : m_fso.GetFolderSubFolders(source)) {
-        keepFolder(folder, clsFso::AddPath(name(folder), kept));
-    }
+    m_fso.CreateFolder(folder);
+    m_record.FolderCreated(folder);
 }
 
 void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
@@ -83,7 +100,7 @@ void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
         m_wsh.ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);
         m_record.addShortcut(entry, m_wsh.ShortcutExports(entry));
     } else {
-        m_wsh.RemoveShortcutExports(entry);
+        m_wsh.RemoveShortcutExports(entry, m_record.manifest().shortcuts().value(entry));
         m_record.removeShortcut(entry);
     }
 }

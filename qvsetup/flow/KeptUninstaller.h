@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class ManifestRecorder;
 class clsFso;
@@ -26,15 +27,26 @@ public:
     // Copies the installer program and the setup description of the
     // installer folder into the record folder; nothing for a file that is
     // not there, or that is its own copy already (the installer runs from
-    // the record folder). What a medium carries for its installer
-    // (kCarriedSettings, kCarriedFolder) is copied with it, so that the kept
-    // copy runs on a system without the libraries once the medium is gone.
+    // the record folder). What a medium carries for its installer beside the
+    // program (kCarriedSettings, and kCarriedFolder with everything below
+    // it) is copied with it, so that the kept copy runs on a system without
+    // the libraries once the medium is gone.
     void keepUninstaller() const;
 
     // Beside the installer of a medium that carries its libraries: Qt's
     // settings file and the folder of the libraries, plugins and fonts.
     static constexpr char kCarriedSettings[] = "qt.conf";
     static constexpr char kCarriedFolder[] = "lib";
+
+    // The copies keepUninstaller makes of the program, the setup
+    // description of the installer folder and what the program carries:
+    // Windows paths of each source and of its copy in the record folder.
+    struct Copy {
+        QString source;
+        QString kept;
+    };
+    static std::vector<Copy> copies(const clsFso& fso, const QString& program,
+                                    const QString& installerFolder, const QString& recordFolder);
 
     // With menuTicked, exports the menu entry "<name> のアンインストール"
     // beside the game's (name: strShortcut without its extension, in
@@ -44,9 +56,9 @@ public:
                              bool menuTicked, const QString& strIcon) const;
 
 private:
-    // Copies the folder source with everything below it to kept, listing
-    // what it writes.
-    void keepFolder(const QString& source, const QString& kept) const;
+    // Makes the folder in the record folder, with the folders above it that
+    // are missing, listing each.
+    void keepFolder(const QString& folder) const;
 
     const clsFso& m_fso;
     const clsWsh& m_wsh;

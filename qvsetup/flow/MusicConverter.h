@@ -18,4 +18,9 @@ public:
     // image size (QVOGG_HEADER_SIZE or more), or one of QVOGG_E_OPEN to
     // QVOGG_E_DECODE (negative) when QVOGG_STAGE_LOAD could not decode.
     virtual int32_t OggToWavQv(const QByteArray& hostPath, int32_t stage) = 0;
+
+    // The system's error number that the last call left (a write that
+    // failed: ENOSPC for a full disk), 0 when it tells none. The library
+    // reports no reason of its own; this is what its last system call met.
+    virtual int lastError() const { return 0; }
 };

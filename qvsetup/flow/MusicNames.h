@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "GSub.h"
 
@@ -45,6 +47,41 @@ inline MusicPaths musicPaths(const QString& source) {
     }
     const QString midiName = gsub(reducedName, kWav, kMid);
     return {folder + fullName, folder + reducedName, folder + midiName};
+}
+
+// Two sources of one folder whose copies would have one name (Windows
+// takes names without regard to case): Field.OGG and Wav-Field.ogg both
+// make Midi-Field.wav, Midi-Town.ogg makes the Midi-Town.wav of
+// Wav-Town.ogg. The copy of one would stand in for the other's.
+struct Clash {
+    QString first;   // the source met first in the list
+    QString second;  // the other source
+    QString copy;    // the name both would write
+};
+inline std::vector<Clash> clashes(const QStringList& sources) {
+    std::vector<Clash> found;
+    std::vector<std::pair<QString, QString>> made;  // copy (folded) -> its source
+    for (const QString& source : sources) {
+        if (!isMusicSource(source)) {
+            continue;
+        }
+        const MusicPaths paths = musicPaths(source);
+        for (const QString& copy : {paths.full, paths.reduced}) {
+            const QString folded = copy.toCaseFolded();
+            bool clashed = false;
+            for (const auto& [otherCopy, otherSource] : made) {
+                if (otherCopy == folded && otherSource != source) {
+                    found.push_back({otherSource, source, copy.mid(nameStart(copy))});
+                    clashed = true;
+                    break;
+                }
+            }
+            if (!clashed) {
+                made.emplace_back(folded, source);
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace MusicNames

@@ -2,6 +2,7 @@
 #include "QvoggLibrary.h"
 
 #include <QStringList>
+#include <cerrno>
 #include <utility>
 
 #include "HostError.h"
@@ -58,5 +59,8 @@ int32_t QvoggLibrary::OggToWavQv(const QByteArray& hostPath, int32_t stage) {
     if (m_function == nullptr) {
         bind();
     }
-    return m_function(hostPath.constData(), stage);
+    errno = 0;
+    const int32_t result = m_function(hostPath.constData(), stage);
+    m_lastError = errno;
+    return result;
 }

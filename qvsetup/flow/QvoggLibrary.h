@@ -30,6 +30,7 @@ public:
     QvoggLibrary& operator=(const QvoggLibrary&) = delete;
 
     int32_t OggToWavQv(const QByteArray& hostPath, int32_t stage) override;
+    int lastError() const override { return m_lastError; }
 
     static inline const QString kLibraryName = QStringLiteral("libqvogg.so");
     static inline const QString kInstalledName = QStringLiteral("libqvogg.so.1");
@@ -44,4 +45,5 @@ private:
     QString m_libraryName;
     std::unique_ptr<HostLibrary> m_library;
     OggToWavQvFunction m_function = nullptr;
+    int m_lastError = 0;
 };

@@ -82,7 +82,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         }
         // What the desktop shows for it goes also when the file is gone.
         const QStringList exported = m_wsh.ShortcutExports(shortcut);
-        m_wsh.RemoveShortcutExports(shortcut);
+        m_wsh.RemoveShortcutExports(shortcut, it.value());
         if (m_fso.FileExists(shortcut)) {
             m_fso.DeleteFile(shortcut, true);
             result.removedShortcuts << shortcut;

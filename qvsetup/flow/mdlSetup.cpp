@@ -2,6 +2,7 @@
 #include "mdlSetup.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -10,7 +11,9 @@
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
+#include "InstallNeed.h"
 #include "ProfileKeys.h"
+#include "SystemError.h"
 #include "UninstallFront.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
@@ -398,6 +401,7 @@ bool mdlSetup::showStep2() {
     const clsFso& fso = *m_fso;
 
     s.FullPath = clsPath::AddPath(QString(), w.text(Control::txtFolder));
+    m_space.reset();
 
     const auto backToFolder = [&](const QString& error) {
         s.Alert(error);
@@ -422,6 +426,31 @@ bool mdlSetup::showStep2() {
         return backToFolder(ini.Gets(Error::kSection, Error::kPatch));
     }
 
+    // The copy phase starts with the count: the tree is listed and checked
+    // whole before anything is written, so that the count and the copy walk
+    // the same entries and what the install will take is known from them.
+    const QString screenTitle = w.text(Control::lblTitle);
+    const QString screenText = w.text(Control::txtMessage);
+    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
+    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
+    w.setVisible(Control::picProgress, true);
+    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
+    w.processEvents();
+    const SourceTree tree = m_walks->ListFileEx(sourceTree);
+
+    // A folder whose disk cannot hold all of it is refused as a full drive
+    // is, with nothing written, rather than found full half-way.
+    const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
+    m_space = InstallNeed(fso).check(
+        InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder,
+                             s.HelpFile, musicName, m_recordFolder, &m_record->manifest()));
+    if (!m_space->fits) {
+        w.setVisible(Control::picProgress, false);
+        w.setText(Control::lblTitle, screenTitle);
+        w.setText(Control::txtMessage, screenText);
+        return backToFolder(ini.Gets(Error::kSection, Error::kFolder));
+    }
+
     // The folders that creating the install folder makes, for the manifest:
     // it is written before the record, so that no record of this run is
     // ever without one.
@@ -440,15 +469,6 @@ bool mdlSetup::showStep2() {
     m_record->save();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
-    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
-    w.setVisible(Control::picProgress, true);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
-    w.processEvents();
-
-    // Listed and checked whole before the first copy: the count and the copy
-    // walk the same entries.
-    const SourceTree tree = m_walks->ListFileEx(sourceTree);
     s.FileMax = TreeWalks::CountFileEx(tree);
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
@@ -542,12 +562,30 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
         oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
         return;
     }
-    bool written = true;
+    // A copy that could not be written (a full disk) stops the install as
+    // a file that cannot be copied does, naming the copy and the reason:
+    // the game would otherwise be reported installed without its music.
+    // What was written so far is listed for the manifest first.
+    const auto saved = [&](const QString& copy) {
+        oggToWavQv(copy, QVOGG_STAGE_SAVE);
+        if (m_fso->FileExists(copy)) {
+            m_record->noteWritten(copy);
+            return;
+        }
+        // The library names no reason; its last system call may, and a
+        // folder under the copy's name is one the host names.
+        int error = m_converter->lastError();
+        if (error == 0) {
+            error = m_fso->FolderExists(copy) ? EISDIR : EIO;
+        }
+        oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
+        throwSystemError(HostOperation::WriteFile, copy,
+                         m_fso->hostPathOf(HostOperation::OggToWavQv, copy), error);
+    };
     if (!strFull.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave1Text);
         w.processEvents();
-        oggToWavQv(strFull, QVOGG_STAGE_SAVE);
-        written = m_fso->FileExists(strFull) && written;
+        saved(strFull);
     }
     if (!strReduced.isEmpty()) {
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSamplText);
@@ -557,20 +595,9 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
         oggToWavQv(strReduced, QVOGG_STAGE_TO_8BIT);
         w.setText(Control::lblProgress, s.DcBaseText + s.DcSave2Text);
         w.processEvents();
-        oggToWavQv(strReduced, QVOGG_STAGE_SAVE);
-        written = m_fso->FileExists(strReduced) && written;
+        saved(strReduced);
     }
     oggToWavQv(strSource, QVOGG_STAGE_RELEASE);
-    for (const QString& copy : {strFull, strReduced}) {
-        if (!copy.isEmpty() && m_fso->FileExists(copy)) {
-            m_record->noteWritten(copy);
-        }
-    }
-    // The library writes each copy whole or not at all; a copy that is not
-    // there now could not be written.
-    if (!written) {
-        m_unconverted << strSource;
-    }
 }
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
@@ -664,16 +691,31 @@ void mdlSetup::FinishSetup() {
     const auto applyShortcut = [&](Control box, const QString& folder) {
         const QString shortcut = clsPath::AddPath(s.ShortcutFile, folder);
         const bool exists = fso.FileExists(shortcut);
+        const QStringList recorded = m_record->manifest().shortcuts().value(shortcut);
         if (m_window->isTicked(box) && !exists) {
             m_wsh->CreateShortcut(shortcut, target);
             m_record->addShortcut(shortcut, m_wsh->ShortcutExports(shortcut));
-        } else if (!m_window->isTicked(box)) {
+        } else if (m_window->isTicked(box)) {
+            // The shortcut file stays as it is; a shortcut of an install of
+            // this game whose menu entry the player removed gets it back, so
+            // that the ticked box means what it says.
+            if (m_record->manifest().shortcuts().contains(shortcut)) {
+                m_wsh->RestoreShortcutExports(shortcut, target);
+                QStringList exports = recorded;
+                for (const QString& file : m_wsh->ShortcutExports(shortcut)) {
+                    if (!exports.contains(file)) {
+                        exports << file;
+                    }
+                }
+                m_record->addShortcut(shortcut, exports);
+            }
+        } else {
             if (exists) {
                 fso.DeleteFile(shortcut, true);
             }
             // What the Linux desktop showed for it goes with it, also when
             // the shortcut file was already gone.
-            m_wsh->RemoveShortcutExports(shortcut);
+            m_wsh->RemoveShortcutExports(shortcut, recorded);
             m_record->removeShortcut(shortcut);
         }
     };

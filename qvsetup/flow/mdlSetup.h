@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "InstallNeed.h"
 #include "KeptUninstaller.h"
 #include "ManifestRecorder.h"
 #include "MusicConverter.h"
@@ -94,6 +96,10 @@ public:
     const clsIni& setupIni() const { return *m_setupIni; }
     const clsIni& recordIni() const { return *m_recordIni; }
     const QString& installerFolder() const { return m_installerFolder; }
+    // What the last install step measured before its first file: what the
+    // install needs, the free space it was held against, and whether it
+    // fitted (a folder that did not was refused). Nothing before that step.
+    const std::optional<InstallNeed::Verdict>& spaceCheck() const { return m_space; }
 
 private:
     // Runs body; a HostError, or any other exception, ends the program after
@@ -157,6 +163,8 @@ private:
 
     // Sources of the music pass that could not be converted, as Windows paths.
     QStringList m_unconverted;
+    // What the last install step found it needs, and the space it had.
+    std::optional<InstallNeed::Verdict> m_space;
     // Runs the library's stages while the music pass is on.
     WorkerPool* m_musicStages = nullptr;
 };

@@ -10,8 +10,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -151,6 +153,137 @@ void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath
     }
 }
 
+namespace {
+
+constexpr int64_t kNanoseconds = 1'000'000'000;
+
+FileStamp stampOf(const struct stat& st) {
+    return {static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * kNanoseconds +
+                static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::atomic<HostFiles::CopySeam> g_copySeam{nullptr};
+
+const QString kReplacedSinceListed = QStringLiteral(
+    "ゲームのフォルダの一覧を作った後で別のものに置き換えられました。一覧にないものはコピーしない"
+    "ため、インストールできません。");
+const QString kChangedWhileCopied = QStringLiteral(
+    "コピーの間に変わりました (一覧では %1 バイト、コピーの後は %2 バイト)。途中のものを"
+    "インストールしないため、インストールできません。");
+
+// The source of a copy, opened; -1 when it is gone. A listed source is opened
+// from its folder, neither the folder nor the file through a link, and must
+// be the file the listing saw: a name swapped for a link, or for another
+// file, after the listing is refused rather than followed.
+int openSource(const HostFiles::Copy& copy, HostOperation operation, const QString& source) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (!copy.listed) {
+        const int fd = ::open(copy.sourceHost.constData(), kFlags);
+        if (fd < 0 && errno != ENOENT) {
+            throwSystemError(operation, copy.sourceWindows, source, errno);
+        }
+        return fd;
+    }
+    const qsizetype slash = copy.sourceHost.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : copy.sourceHost.left(slash);
+    const QByteArray name = copy.sourceHost.mid(slash + 1);
+    const auto refused = [&](int error) {
+        if (error == ELOOP || error == ENOTDIR || error == EMLINK) {
+            throwHostError(operation, copy.sourceWindows, source, kReplacedSinceListed);
+        }
+        throwSystemError(operation, copy.sourceWindows, source, error);
+    };
+    FileDescriptor in(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) {
+        if (errno == ENOENT) {
+            return -1;
+        }
+        refused(errno);
+    }
+    const int fd = ::openat(in.get(), name.constData(), kFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return -1;
+        }
+        refused(errno);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != copy.listed->device ||
+        static_cast<uint64_t>(st.st_ino) != copy.listed->inode) {
+        ::close(fd);
+        throwHostError(operation, copy.sourceWindows, source, kReplacedSinceListed);
+    }
+    return fd;
+}
+
+// Copies the bytes [from, from + length) of in to the same place in out: by
+// the kernel where the file systems let it, with no pass through this
+// process's memory, else by reads and writes. Stops early at the source's
+// end (a file cut short while it is copied). The bytes copied.
+off_t copyExtent(int in, AtomicFile& out, off_t from, off_t length, HostOperation operation,
+                 const QString& sourcePath, const QString& source) {
+    static constexpr size_t kKernelChunk = size_t{1} << 30;
+    off_t done = 0;
+    bool kernel = true;
+    while (kernel && done < length) {
+        loff_t inAt = from + done;
+        loff_t outAt = inAt;
+        const ssize_t copied = ::copy_file_range(
+            in, &inAt, out.fd(), &outAt,
+            std::min<size_t>(kKernelChunk, static_cast<size_t>(length - done)), 0);
+        if (copied > 0) {
+            done += copied;
+        } else if (copied == 0) {
+            return done;
+        } else if (errno != EINTR) {
+            // A full disk is the destination's; anything else leaves it to
+            // reads and writes.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                out.fail(errno);
+            }
+            kernel = false;
+        }
+    }
+    // Pieces that the page cache takes fastest (larger writes are slower).
+    static constexpr size_t kChunk = size_t{128} << 10;
+    QByteArray buffer;
+    while (done < length) {
+        if (buffer.isEmpty()) {
+            buffer.resize(kChunk);
+        }
+        const ssize_t got =
+            ::pread(in, buffer.data(), std::min<size_t>(kChunk, static_cast<size_t>(length - done)),
+                    from + done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwSystemError(operation, sourcePath, source, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = ::pwrite(out.fd(), buffer.constData() + put,
+                                           static_cast<size_t>(got - put), from + done + put);
+            if (wrote < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                out.fail(errno);
+            }
+            put += wrote;
+        }
+        done += got;
+    }
+    return done;
+}
+
+}  // namespace
+
+void HostFiles::setCopySeam(CopySeam seam) { g_copySeam = seam; }
+
 bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
     const HostOperation operation = HostOperation::CopyFile;
     const QString source = QFile::decodeName(copy.sourceHost);
@@ -158,12 +291,9 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
     const QString& sourcePath = copy.sourceWindows;
     const QString& destinationPath = copy.destinationWindows;
 
-    FileDescriptor in(::open(copy.sourceHost.constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(openSource(copy, operation, source));
     if (in.get() < 0) {
-        if (errno == ENOENT) {
-            return false;
-        }
-        throwSystemError(operation, sourcePath, source, errno);
+        return false;
     }
     struct stat sourceStat;
     if (::fstat(in.get(), &sourceStat) != 0) {
@@ -180,10 +310,7 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
             // write, and rewriting it would lose its owner, set-id bits and
             // links.
             if (stamp != nullptr) {
-                constexpr int64_t kNanoseconds = 1'000'000'000;
-                *stamp = {static_cast<int64_t>(existing->st_size),
-                          static_cast<int64_t>(existing->st_mtim.tv_sec) * kNanoseconds +
-                              static_cast<int64_t>(existing->st_mtim.tv_nsec)};
+                *stamp = stampOf(*existing);
             }
             return true;
         }
@@ -194,6 +321,12 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
             throwSystemError(operation, destinationPath, destination, EACCES);
         }
     }
+    // What the copy must still find at its end: the listing's stamp, or the
+    // one seen now.
+    const FileStamp expected = copy.listed ? copy.listed->stamp : stampOf(sourceStat);
+    if (const CopySeam seam = g_copySeam.load()) {
+        seam(copy.sourceHost);
+    }
 
     AtomicFile out(
         destination, operation, destinationPath,
@@ -201,69 +334,69 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const off_t size = sourceStat.st_size;
     // A file system that shares blocks between files (btrfs, XFS) takes a
-    // copy in constant time. Small files are not worth the extra call where
-    // it cannot: the kernel copy below is as quick for them.
+    // copy in constant time, holes and all. Small files are not worth the
+    // extra call where it cannot: the kernel copy below is as quick for them.
     static constexpr off_t kCloneFrom = off_t{64} << 10;
-    constexpr int64_t kNanoseconds = 1'000'000'000;
-    const int64_t modified = static_cast<int64_t>(sourceStat.st_mtim.tv_sec) * kNanoseconds +
-                             static_cast<int64_t>(sourceStat.st_mtim.tv_nsec);
-    if (size >= kCloneFrom && ::ioctl(out.fd(), FICLONE, in.get()) == 0) {
-        out.commit(sourceStat.st_mode & 0777, times, false);
-        if (stamp != nullptr) {
-            *stamp = {static_cast<int64_t>(size), modified};
-        }
-        return true;
-    }
-    // The kernel copies from file to file where the file systems let it, with
-    // no pass through this process's memory; where they do not, reads and
-    // writes go on from the same offsets. A full disk is the destination's.
-    // The copy stops at the size the source had when it was opened, which
-    // spares the call that would only find its end.
-    static constexpr size_t kKernelChunk = size_t{1} << 30;
     off_t done = 0;
-    bool kernel = true;
-    while (done < size) {
-        const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.fd(), nullptr,
-                                                 std::min<size_t>(kKernelChunk, size - done), 0);
-        if (copied > 0) {
-            done += copied;
-            continue;
-        }
-        if (copied == 0) {
-            break;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-            out.fail(errno);
-        }
-        kernel = false;
-        break;
-    }
-    if (!kernel || size == 0) {
-        // Pieces that the page cache takes fastest (larger writes are slower).
-        // A file that tells no size (as some of /proc) is read to its end.
-        static constexpr size_t kChunk = size_t{128} << 10;
-        QByteArray buffer(kChunk, Qt::Uninitialized);
-        while (true) {
-            const ssize_t got = ::read(in.get(), buffer.data(), kChunk);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
+    if (size >= kCloneFrom && ::ioctl(out.fd(), FICLONE, in.get()) == 0) {
+        done = size;
+    } else if (static_cast<off_t>(sourceStat.st_blocks) * 512 < size) {
+        // Fewer blocks than bytes: a sparse file, whose holes the copy keeps
+        // (a 20 GiB file of one block would otherwise fill the disk). Only
+        // the parts that hold data are copied; the size is set at the end.
+        off_t at = 0;
+        while (at < size) {
+            const off_t data = ::lseek(in.get(), at, SEEK_DATA);
+            if (data < 0) {
+                if (errno == ENXIO) {
+                    break;  // only a hole up to the end
                 }
                 throwSystemError(operation, sourcePath, source, errno);
             }
-            if (got == 0) {
+            off_t hole = ::lseek(in.get(), data, SEEK_HOLE);
+            if (hole < 0) {
+                throwSystemError(operation, sourcePath, source, errno);
+            }
+            hole = std::min(hole, size);
+            if (hole <= data) {
                 break;
             }
-            out.write(QByteArray::fromRawData(buffer.constData(), got));
-            done += got;
+            const off_t got =
+                copyExtent(in.get(), out, data, hole - data, operation, sourcePath, source);
+            if (got < hole - data) {
+                break;  // cut short: the check below says so
+            }
+            at = hole;
         }
+        if (::ftruncate(out.fd(), size) != 0) {
+            out.fail(errno);
+        }
+        done = size;
+    } else {
+        // The copy stops at the size the source had when it was opened,
+        // which spares the call that would only find its end.
+        done = copyExtent(in.get(), out, 0, size, operation, sourcePath, source);
+        if (size == 0) {
+            // A file that tells no size (as some of /proc) is read to its end.
+            done = copyExtent(in.get(), out, 0, std::numeric_limits<off_t>::max(), operation,
+                              sourcePath, source);
+        }
+    }
+    // A source that changed while it was copied (cut short, grown, written)
+    // would be installed as whatever arrived: it is refused, and the
+    // temporary file goes with the object.
+    struct stat after;
+    if (::fstat(in.get(), &after) != 0) {
+        throwSystemError(operation, sourcePath, source, errno);
+    }
+    const FileStamp now = stampOf(after);
+    if (now != expected || (size != 0 && done != size)) {
+        throwHostError(operation, sourcePath, source,
+                       kChangedWhileCopied.arg(expected.size).arg(now.size));
     }
     out.commit(sourceStat.st_mode & 0777, times, false);
     if (stamp != nullptr) {
-        *stamp = {static_cast<int64_t>(done), modified};
+        *stamp = {static_cast<int64_t>(size != 0 ? size : done), expected.modified};
     }
     return true;
 }

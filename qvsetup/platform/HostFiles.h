@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "FileStamp.h"
 #include "HostOperation.h"
@@ -66,11 +67,30 @@ public:
         // The destination is there and read-only, and is to be replaced: it
         // loses the attribute first.
         bool makeWritable = false;
+        // What a tree listing saw of the source, when it comes from one. The
+        // source is then opened from its folder without following a link,
+        // and must be that same file (device and inode); a source whose size
+        // or modification time at the end of its copy differs from the
+        // listing's is refused, and nothing is left under the destination's
+        // name. Without a listing, the stamp seen when it was opened counts.
+        struct Listed {
+            uint64_t device = 0;
+            uint64_t inode = 0;
+            FileStamp stamp;
+        };
+        std::optional<Listed> listed;
     };
     // copyFile on mapped paths; false, with nothing done, when the source is
     // gone. Safe to run on several threads at once, each with its own files.
-    // The stamp, when asked for, is what the copy was left with.
+    // The stamp, when asked for, is what the copy was left with. The holes
+    // of a sparse source stay holes in the copy.
     static bool copyMapped(const Copy& copy, FileStamp* stamp = nullptr);
+
+    // For tests: runs with the source's host path once a copy has opened and
+    // checked its source, before any of its data is copied, so that a test
+    // can change the file there. Null (the default) does nothing.
+    using CopySeam = void (*)(const QByteArray& sourceHost);
+    static void setCopySeam(CopySeam seam);
 
     // Deletes one file; a read-only one only when force is set.
     static void deleteFile(const QString& windowsPath, bool force);

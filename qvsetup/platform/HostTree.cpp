@@ -2,6 +2,7 @@
 #include "HostTree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ QString reasonOf(HostTree::Problem problem, const QString& other) {
         case HostTree::Problem::kLinkOutside:
             return QStringLiteral(
                        "シンボリックリンクがゲームのフォルダの外を指しています (リンク先: %1)。")
+                .arg(other);
+        case HostTree::Problem::kLinkOutsideMedium:
+            return QStringLiteral(
+                       "シンボリックリンクがセットアップのフォルダの外を指しています (リンク先: "
+                       "%1)。"
+                       "そのファイルは媒体のものではないため、インストールできません。")
                 .arg(other);
         case HostTree::Problem::kLinkCycle:
             return QStringLiteral(
@@ -78,6 +85,22 @@ bool lessByName(const QString& a, const QString& b) {
 
 QString shown(const QByteArray& hostPath) { return HostTree::escapedName(hostPath); }
 
+// What a stat found: identity, and for a file its size and time.
+struct Seen {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0;
+};
+
+Seen seenOf(const struct stat& st) {
+    constexpr int64_t kNanoseconds = 1'000'000'000;
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * kNanoseconds +
+                static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 // One folder's entry, read and resolved, before sorting.
 struct Found {
     QString name;
@@ -85,13 +108,36 @@ struct Found {
     QByteArray hostPath;  // its content: for a link, the resolved target
     bool isFolder;
     bool fromCp932;
+    Seen seen;
 };
+
+HostTree::Entry entryOf(const Found& found, const QString& path) {
+    HostTree::Entry entry{found.isFolder, path, found.hostPath, found.fromCp932};
+    entry.device = found.seen.device;
+    entry.inode = found.seen.inode;
+    entry.size = found.seen.size;
+    entry.modified = found.seen.modified;
+    return entry;
+}
+
+// A link's resolved target, what is there, and whether it is a folder.
+struct Resolved {
+    QByteArray path;
+    struct stat st;
+};
+
+// The real path of a link, or the Refusal of one that leads to nothing or
+// round in a loop; HostError for anything else that stops it.
+QByteArray realPathOfLink(const QByteArray& hostPath, const QString& windowsPath);
 
 class Lister {
 public:
     Lister(QByteArray realTop, const std::function<void()>& betweenFolders,
-           std::vector<HostTree::Entry>& out)
-        : m_realTop(std::move(realTop)), m_betweenFolders(betweenFolders), m_out(out) {}
+           std::vector<HostTree::Entry>& out, std::vector<HostTree::Refusal>* refusals)
+        : m_realTop(std::move(realTop)),
+          m_betweenFolders(betweenFolders),
+          m_out(out),
+          m_refusals(refusals) {}
 
     void listFolder(const QByteArray& hostFolder, const QString& windowsFolder) {
         std::vector<Found> found = read(hostFolder, windowsFolder);
@@ -100,8 +146,7 @@ public:
         }
         for (const Found& entry : found) {
             if (!entry.isFolder) {
-                m_out.push_back(
-                    {false, windowsFolder + entry.name, entry.hostPath, entry.fromCp932});
+                m_out.push_back(entryOf(entry, windowsFolder + entry.name));
             }
         }
         for (const Found& entry : found) {
@@ -109,14 +154,16 @@ public:
                 continue;
             }
             const QString path = windowsFolder + entry.name;
-            const FolderId id = folderId(entry.hostPath, path);
+            const FolderId id{static_cast<dev_t>(entry.seen.device),
+                              static_cast<ino_t>(entry.seen.inode)};
             // A folder that is already being listed further up: only a link
             // (or a mount) can lead back into it, and the walk would never end.
             if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) {
-                throw HostTree::Refusal(HostTree::Problem::kLinkCycle, path, shown(entry.ownPath),
-                                        shown(entry.hostPath));
+                refuse(HostTree::Refusal(HostTree::Problem::kLinkCycle, path, shown(entry.ownPath),
+                                         shown(entry.hostPath)));
+                continue;
             }
-            m_out.push_back({true, path, entry.hostPath, entry.fromCp932});
+            m_out.push_back(entryOf(entry, path));
             m_chain.push_back(id);
             listFolder(entry.hostPath, path + QLatin1Char('\\'));
             m_chain.pop_back();
@@ -124,49 +171,50 @@ public:
     }
 
     void enterTop(const QString& windowsFolder) {
-        m_chain.push_back(folderId(m_realTop, windowsFolder));
+        struct stat st;
+        if (::stat(m_realTop.constData(), &st) != 0) {
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(m_realTop), errno);
+        }
+        m_chain.push_back({st.st_dev, st.st_ino});
     }
 
 private:
-    static FolderId folderId(const QByteArray& hostPath, const QString& windowsPath) {
-        struct stat st;
-        if (::stat(hostPath.constData(), &st) != 0) {
-            throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), errno);
+    // Raises the refusal, or keeps it for the caller who collects them.
+    void refuse(const HostTree::Refusal& refusal) {
+        if (m_refusals == nullptr) {
+            throw refusal;
         }
-        return {st.st_dev, st.st_ino};
+        m_refusals->push_back(refusal);
     }
 
     std::vector<Found> read(const QByteArray& hostFolder, const QString& windowsFolder) {
         // Read whole first, then looked at in the listing's order, so that
         // the problem named is the first one the walk meets on any host.
         struct Raw {
+            QByteArray bytes;
             QString name;  // decoded, or escaped when it cannot be
             QByteArray hostPath;
-            unsigned char type;
             bool decoded;
             bool fromCp932;
         };
         std::vector<Raw> raws;
-        {
-            const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
-            if (!dir) {
-                throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
+        const std::unique_ptr<DIR, DirCloser> dir(::opendir(hostFolder.constData()));
+        if (!dir) {
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
+        }
+        errno = 0;
+        while (const dirent* item = ::readdir(dir.get())) {
+            const QByteArray raw(item->d_name);
+            if (raw != "." && raw != "..") {
+                bool fromCp932 = false;
+                const QString name = HostTree::decodeName(raw, &fromCp932);
+                raws.push_back({raw, name.isEmpty() ? HostTree::escapedName(raw) : name,
+                                hostFolder + '/' + raw, !name.isEmpty(), fromCp932});
             }
             errno = 0;
-            while (const dirent* item = ::readdir(dir.get())) {
-                const QByteArray raw(item->d_name);
-                if (raw != "." && raw != "..") {
-                    bool fromCp932 = false;
-                    const QString name = HostTree::decodeName(raw, &fromCp932);
-                    raws.push_back({name.isEmpty() ? HostTree::escapedName(raw) : name,
-                                    hostFolder + '/' + raw, item->d_type, !name.isEmpty(),
-                                    fromCp932});
-                }
-                errno = 0;
-            }
-            if (errno != 0) {
-                throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
-            }
+        }
+        if (errno != 0) {
+            throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
         std::sort(raws.begin(), raws.end(),
                   [](const Raw& a, const Raw& b) { return lessByName(a.name, b.name); });
@@ -175,72 +223,55 @@ private:
         for (size_t i = 0; i < raws.size(); ++i) {
             const Raw& raw = raws[i];
             const QString path = windowsFolder + raw.name;
-            if (!raw.decoded) {
-                throw HostTree::Refusal(HostTree::Problem::kNameUndecodable, path,
-                                        shown(raw.hostPath), QString());
-            }
-            // Refused here, before the first copy, rather than at its own copy.
-            if (!WindowsName::refusal(raw.name).isEmpty()) {
-                throw HostTree::Refusal(HostTree::Problem::kNameRefused, path, shown(raw.hostPath),
-                                        raw.name);
-            }
-            // Sorted without regard to case first, names that Windows takes
-            // for one stand side by side, whether files or folders.
-            if (i > 0 && raws[i - 1].name.compare(raw.name, Qt::CaseInsensitive) == 0) {
-                throw HostTree::Refusal(HostTree::Problem::kNamesClash,
-                                        windowsFolder + raws[i - 1].name,
-                                        shown(raws[i - 1].hostPath), path);
-            }
-            unsigned char type = raw.type;
-            if (type == DT_UNKNOWN) {
+            try {
+                if (!raw.decoded) {
+                    throw HostTree::Refusal(HostTree::Problem::kNameUndecodable, path,
+                                            shown(raw.hostPath), QString());
+                }
+                // Refused here, before the first copy, rather than at its own copy.
+                if (!WindowsName::refusal(raw.name).isEmpty()) {
+                    throw HostTree::Refusal(HostTree::Problem::kNameRefused, path,
+                                            shown(raw.hostPath), raw.name);
+                }
+                // Sorted without regard to case first, names that Windows takes
+                // for one stand side by side, whether files or folders.
+                if (i > 0 && raws[i - 1].name.compare(raw.name, Qt::CaseInsensitive) == 0) {
+                    throw HostTree::Refusal(HostTree::Problem::kNamesClash,
+                                            windowsFolder + raws[i - 1].name,
+                                            shown(raws[i - 1].hostPath), path);
+                }
+                // Looked at from the folder just read, the entry itself: what
+                // the copy later opens is compared with what is seen here.
                 struct stat st;
-                if (::lstat(raw.hostPath.constData(), &st) != 0) {
+                if (::fstatat(::dirfd(dir.get()), raw.bytes.constData(), &st,
+                              AT_SYMLINK_NOFOLLOW) != 0) {
                     throwSystemError(HostOperation::GetFolder, path, shown(raw.hostPath), errno);
                 }
-                type = S_ISREG(st.st_mode)   ? DT_REG
-                       : S_ISDIR(st.st_mode) ? DT_DIR
-                       : S_ISLNK(st.st_mode) ? DT_LNK
-                                             : DT_UNKNOWN;
-            }
-            if (type == DT_REG || type == DT_DIR) {
-                found.push_back(
-                    {raw.name, raw.hostPath, raw.hostPath, type == DT_DIR, raw.fromCp932});
-            } else if (type == DT_LNK) {
-                const auto target = resolveLink(raw.hostPath, path);
-                if (!target) {
+                if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+                    found.push_back({raw.name, raw.hostPath, raw.hostPath, S_ISDIR(st.st_mode),
+                                     raw.fromCp932, seenOf(st)});
+                } else if (S_ISLNK(st.st_mode)) {
+                    const Resolved target = resolveLink(raw.hostPath, path);
+                    if (!S_ISREG(target.st.st_mode) && !S_ISDIR(target.st.st_mode)) {
+                        throw HostTree::Refusal(HostTree::Problem::kNotAFile, path,
+                                                shown(raw.hostPath), QString());
+                    }
+                    found.push_back({raw.name, raw.hostPath, target.path,
+                                     S_ISDIR(target.st.st_mode), raw.fromCp932, seenOf(target.st)});
+                } else {
                     throw HostTree::Refusal(HostTree::Problem::kNotAFile, path, shown(raw.hostPath),
                                             QString());
                 }
-                found.push_back(
-                    {raw.name, raw.hostPath, target->first, target->second, raw.fromCp932});
-            } else {
-                throw HostTree::Refusal(HostTree::Problem::kNotAFile, path, shown(raw.hostPath),
-                                        QString());
+            } catch (const HostTree::Refusal& refusal) {
+                refuse(refusal);
             }
         }
         return found;
     }
 
-    // The resolved target of a link and whether it is a folder; none for a
-    // target that is neither file nor folder.
-    std::optional<std::pair<QByteArray, bool>> resolveLink(const QByteArray& hostPath,
-                                                           const QString& windowsPath) const {
-        const std::unique_ptr<char, decltype(&std::free)> real(
-            ::realpath(hostPath.constData(), nullptr), &std::free);
-        if (!real) {
-            const int error = errno;
-            const QString target = shown(linkText(hostPath));
-            if (error == ENOENT) {
-                throw HostTree::Refusal(HostTree::Problem::kLinkDangling, windowsPath,
-                                        shown(hostPath), target);
-            }
-            if (error == ELOOP) {
-                throw HostTree::Refusal(HostTree::Problem::kLinkCycle, windowsPath, shown(hostPath),
-                                        target);
-            }
-            throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), error);
-        }
-        const QByteArray resolved(real.get());
+    // The resolved target of a link inside the top folder, and what is there.
+    Resolved resolveLink(const QByteArray& hostPath, const QString& windowsPath) const {
+        const QByteArray resolved = realPathOfLink(hostPath, windowsPath);
         if (resolved == m_realTop) {
             throw HostTree::Refusal(HostTree::Problem::kLinkCycle, windowsPath, shown(hostPath),
                                     shown(resolved));
@@ -249,30 +280,44 @@ private:
             throw HostTree::Refusal(HostTree::Problem::kLinkOutside, windowsPath, shown(hostPath),
                                     shown(resolved));
         }
-        struct stat st;
-        if (::stat(resolved.constData(), &st) != 0) {
+        Resolved target{resolved, {}};
+        if (::stat(resolved.constData(), &target.st) != 0) {
             throwSystemError(HostOperation::GetFolder, windowsPath, shown(resolved), errno);
         }
-        if (S_ISDIR(st.st_mode)) {
-            return std::make_pair(resolved, true);
-        }
-        if (S_ISREG(st.st_mode)) {
-            return std::make_pair(resolved, false);
-        }
-        return std::nullopt;
-    }
-
-    static QByteArray linkText(const QByteArray& hostPath) {
-        QByteArray text(PATH_MAX, '\0');
-        const ssize_t size = ::readlink(hostPath.constData(), text.data(), text.size());
-        return size < 0 ? QByteArray() : text.left(size);
+        return target;
     }
 
     QByteArray m_realTop;
     const std::function<void()>& m_betweenFolders;
     std::vector<HostTree::Entry>& m_out;
+    std::vector<HostTree::Refusal>* m_refusals;
     std::vector<FolderId> m_chain;
 };
+
+QByteArray linkText(const QByteArray& hostPath) {
+    QByteArray text(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(hostPath.constData(), text.data(), text.size());
+    return size < 0 ? QByteArray() : text.left(size);
+}
+
+QByteArray realPathOfLink(const QByteArray& hostPath, const QString& windowsPath) {
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(hostPath.constData(), nullptr), &std::free);
+    if (!real) {
+        const int error = errno;
+        const QString target = shown(linkText(hostPath));
+        if (error == ENOENT) {
+            throw HostTree::Refusal(HostTree::Problem::kLinkDangling, windowsPath, shown(hostPath),
+                                    target);
+        }
+        if (error == ELOOP) {
+            throw HostTree::Refusal(HostTree::Problem::kLinkCycle, windowsPath, shown(hostPath),
+                                    target);
+        }
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostPath), error);
+    }
+    return QByteArray(real.get());
+}
 
 }  // namespace
 
@@ -284,7 +329,8 @@ HostTree::Refusal::Refusal(Problem problem, const QString& windowsPath, const QS
 
 std::vector<HostTree::Entry> HostTree::list(const QByteArray& hostFolder,
                                             const QString& windowsFolder,
-                                            const std::function<void()>& betweenFolders) {
+                                            const std::function<void()>& betweenFolders,
+                                            std::vector<Refusal>* refusals) {
     QString prefix = windowsFolder;
     if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('\\'))) {
         prefix += QLatin1Char('\\');
@@ -295,7 +341,7 @@ std::vector<HostTree::Entry> HostTree::list(const QByteArray& hostFolder,
         throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
     }
     std::vector<Entry> entries;
-    Lister lister(QByteArray(real.get()), betweenFolders, entries);
+    Lister lister(QByteArray(real.get()), betweenFolders, entries, refusals);
     lister.enterTop(windowsFolder);
     lister.listFolder(QByteArray(real.get()), prefix);
     return entries;
@@ -310,6 +356,67 @@ std::vector<HostTree::Entry> HostTree::list(const QString& windowsFolder,
             QStringLiteral("ドライブ %1 がありません").arg(WindowsPath::driveName(windowsFolder)));
     }
     return list(QFile::encodeName(*host), windowsFolder, betweenFolders);
+}
+
+std::optional<QByteArray> HostTree::mediumEntry(const QByteArray& hostMedium,
+                                                const QByteArray& relativePath,
+                                                const QString& windowsPath) {
+    const std::unique_ptr<char, decltype(&std::free)> realMedium(
+        ::realpath(hostMedium.constData(), nullptr), &std::free);
+    if (!realMedium) {
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(hostMedium), errno);
+    }
+    const QByteArray medium(realMedium.get());
+    QByteArray path = hostMedium;
+    if (!path.endsWith('/')) {
+        path += '/';
+    }
+    path += relativePath;
+    struct stat own;
+    if (::lstat(path.constData(), &own) != 0) {
+        // Nothing of that name (also a name below a link to nothing, which
+        // a look at the link itself names when that is what is asked for).
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(path), errno);
+    }
+    // Every link on the way counts, not only the last name's.
+    const QByteArray resolved = realPathOfLink(path, windowsPath);
+    if (resolved == medium) {
+        throw Refusal(Problem::kLinkCycle, windowsPath, shown(path), shown(resolved));
+    }
+    if (medium != "/" && !resolved.startsWith(medium + '/')) {
+        throw Refusal(Problem::kLinkOutsideMedium, windowsPath, shown(path), shown(resolved));
+    }
+    struct stat st;
+    if (::stat(resolved.constData(), &st) != 0) {
+        throwSystemError(HostOperation::GetFolder, windowsPath, shown(resolved), errno);
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        throw Refusal(Problem::kNotAFile, windowsPath, shown(path), QString());
+    }
+    return resolved;
+}
+
+std::optional<QByteArray> HostTree::mediumEntry(const QString& windowsMedium,
+                                                const QString& windowsPath) {
+    const std::optional<QString> medium = HostPath::toHost(windowsMedium);
+    const std::optional<QString> entry = HostPath::toHost(windowsPath);
+    if (!medium || !entry) {
+        return std::nullopt;
+    }
+    QString folder = *medium;
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder += QLatin1Char('/');
+    }
+    // The names below the medium as the host spells them (letter case
+    // matched by the mapping).
+    if (!entry->startsWith(folder)) {
+        return std::nullopt;
+    }
+    return mediumEntry(QFile::encodeName(folder), QFile::encodeName(entry->mid(folder.size())),
+                       windowsPath);
 }
 
 QString HostTree::decodeName(const QByteArray& name, bool* fromCp932) {

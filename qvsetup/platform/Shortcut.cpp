@@ -82,6 +82,21 @@ QStringList launchCommand(const QString& hostTarget) {
     return command;
 }
 
+// The entry that a desktop shows for the shortcut at windowsPath to target,
+// with the icon installed in the theme.
+DesktopEntry::Fields entryFields(const QString& windowsPath, const ShortcutExport& exports,
+                                 const QString& target, const IconLocation& icon) {
+    const QString hostTarget = hostTargetOf(windowsPath, target);
+    DesktopEntry::Fields fields;
+    fields.name = exports.name();
+    fields.command = launchCommand(hostTarget);
+    fields.folder = QFileInfo(hostTarget).path();
+    const std::optional<QString> hostIcon = HostPath::toHost(icon.path);
+    fields.icon = ProgramIcon::install(hostIcon.value_or(hostTarget), icon.index, exports.iconId(),
+                                       kOperation, windowsPath);
+    return fields;
+}
+
 }  // namespace
 
 bool Shortcut::isShortcutName(const QString& name) {
@@ -131,13 +146,7 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     // the exports, with the icon installed in the theme.
     DesktopEntry::Fields fields;
     if (isEntry || exports.exportsEntries()) {
-        const QString hostTarget = hostTargetOf(windowsPath, target);
-        fields.name = exports.name();
-        fields.command = launchCommand(hostTarget);
-        fields.folder = QFileInfo(hostTarget).path();
-        const std::optional<QString> hostIcon = HostPath::toHost(icon.path);
-        fields.icon = ProgramIcon::install(hostIcon.value_or(hostTarget), icon.index,
-                                           exports.iconId(), kOperation, windowsPath);
+        fields = entryFields(windowsPath, exports, target, icon);
     }
     if (isEntry) {
         bytes = DesktopEntry::build(fields);
@@ -154,6 +163,18 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     if (exports.exportsEntries()) {
         exports.write(fields);
     }
+}
+
+void Shortcut::writeExports(const QString& windowsPath, const QString& target,
+                            const QString& iconLocation) {
+    const ShortcutExport exports(windowsPath);
+    if (exports.exportsEntries()) {
+        exports.write(entryFields(windowsPath, exports, target, parseIconLocation(iconLocation)));
+    }
+}
+
+bool Shortcut::exportsComplete(const QString& windowsPath) {
+    return ShortcutExport(windowsPath).complete();
 }
 
 void Shortcut::exportEntry(const QString& windowsPath, const QString& program,
@@ -184,4 +205,6 @@ QStringList Shortcut::exportedFiles(const QString& windowsPath) {
     return ShortcutExport(windowsPath).files();
 }
 
-void Shortcut::removeExports(const QString& windowsPath) { ShortcutExport(windowsPath).remove(); }
+void Shortcut::removeExports(const QString& windowsPath, const QStringList& recorded) {
+    ShortcutExport(windowsPath).remove(recorded);
+}

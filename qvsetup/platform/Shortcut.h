@@ -22,6 +22,17 @@ public:
     static void write(const QString& windowsPath, const QString& target,
                       const QString& iconLocation);
 
+    // Exports what a Linux desktop shows for the shortcut at windowsPath to
+    // target, as write does, without writing the shortcut file: for a
+    // shortcut whose exports the player removed. Raises HostError
+    // ("CreateShortcut").
+    static void writeExports(const QString& windowsPath, const QString& target,
+                             const QString& iconLocation);
+
+    // True when everything that is exported for the shortcut at windowsPath
+    // is there (ShortcutExport::complete).
+    static bool exportsComplete(const QString& windowsPath);
+
     // Exports only what a Linux desktop shows for a shortcut at windowsPath
     // (which is not written): an entry that runs the host program with the
     // arguments and WINEPREFIX set to the prefix, in the program's folder, with the icon of
@@ -38,7 +49,9 @@ public:
     // and is there now: menu and desktop entries, menu file, icon images.
     static QStringList exportedFiles(const QString& windowsPath);
 
-    // Removes exportedFiles(windowsPath); the shortcut file itself is left
-    // as it is. Raises HostError ("DeleteShortcut") when one cannot be removed.
-    static void removeExports(const QString& windowsPath);
+    // Removes exportedFiles(windowsPath), and those of recorded (what was
+    // exported for it, as the install manifest lists it) that lie where this
+    // shortcut's exports go; the shortcut file itself is left as it is.
+    // Raises HostError ("DeleteShortcut") when one cannot be removed.
+    static void removeExports(const QString& windowsPath, const QStringList& recorded = {});
 };

@@ -240,8 +240,22 @@ QStringList ShortcutExport::files() const {
     return found;
 }
 
-void ShortcutExport::remove() const {
-    const QStringList exported = files();
+bool ShortcutExport::complete() const {
+    if (!m_menuEntry.isEmpty() &&
+        (ownership(m_menuEntry) != Ownership::Ours || !QFileInfo::exists(m_menuFile))) {
+        return false;
+    }
+    return m_desktopEntry.isEmpty() || ownership(m_desktopEntry) == Ownership::Ours;
+}
+
+void ShortcutExport::remove(const QStringList& recorded) const {
+    QStringList exported = files();
+    // A menu file carries no mark of its own; it is ours when an export of
+    // ours made it.
+    if (!m_menuFile.isEmpty() && !exported.contains(m_menuFile) && recorded.contains(m_menuFile) &&
+        QFileInfo::exists(m_menuFile)) {
+        exported.append(m_menuFile);
+    }
     for (const QString& path : exported) {
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
             throwSystemError(kDelete, m_windowsPath, path, errno);

@@ -47,9 +47,15 @@ public:
     // now: entries, menu file, icon images.
     QStringList files() const;
 
-    // Removes files() and brings the desktop's caches up to date. Raises
-    // HostError ("DeleteShortcut") when a file cannot be removed.
-    void remove() const;
+    // True when every entry exported for the shortcut is there and ours,
+    // with its menu file.
+    bool complete() const;
+
+    // Removes files(), and the menu file when recorded (what an earlier
+    // export made, as its caller kept it) names it: the entry that it
+    // includes may be gone already. Brings the desktop's caches up to date.
+    // Raises HostError ("DeleteShortcut") when a file cannot be removed.
+    void remove(const QStringList& recorded = {}) const;
 
 private:
     enum class Ownership { None, Ours, Other, Foreign };

@@ -235,6 +235,9 @@ std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& sourc
     HostFiles::Copy copy;
     copy.sourceWindows = source.path;
     copy.sourceHost = source.hostPath;
+    // The copy takes exactly the file the listing saw.
+    copy.listed = HostFiles::Copy::Listed{source.device, source.inode,
+                                          FileStamp{source.size, source.modified}};
     copy.destinationWindows = destination.windowsPathOf(strName);
     copy.destinationHost = destination.hostPathOf(entry.hostName);
     copy.destinationMayExist = entry.exists;

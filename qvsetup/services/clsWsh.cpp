@@ -23,8 +23,14 @@ QStringList clsWsh::ShortcutExports(const QString& strPath) const {
     return Shortcut::exportedFiles(strPath);
 }
 
-void clsWsh::RemoveShortcutExports(const QString& strPath) const {
-    Shortcut::removeExports(strPath);
+void clsWsh::RemoveShortcutExports(const QString& strPath, const QStringList& recorded) const {
+    Shortcut::removeExports(strPath, recorded);
+}
+
+void clsWsh::RestoreShortcutExports(const QString& strPath, const QString& strExe) const {
+    if (!Shortcut::exportsComplete(strPath)) {
+        Shortcut::writeExports(strPath, strExe, strExe + QLatin1String(",0"));
+    }
 }
 
 void clsWsh::ExportMenuEntry(const QString& strPath, const QString& strProgram,

@@ -30,7 +30,15 @@ public:
     // cannot be written.
     void ExportMenuEntry(const QString& strPath, const QString& strProgram,
                          const QStringList& arguments, const QString& strIcon) const;
-    void RemoveShortcutExports(const QString& strPath) const;
+    // recorded: what was exported for strPath, as the install manifest
+    // lists it; a menu file it names goes too, also once its entry is gone.
+    void RemoveShortcutExports(const QString& strPath, const QStringList& recorded = {}) const;
+
+    // Gives the Linux desktop again what CreateShortcut exports for the
+    // shortcut strPath to strExe when some of it is missing (the player
+    // removed the menu entry), leaving the shortcut file as it is. Raises
+    // HostError when it cannot be written.
+    void RestoreShortcutExports(const QString& strPath, const QString& strExe) const;
 
     // Starts the program at the full path strPath, with no arguments, in its
     // own folder, without waiting (a Windows program through wine). Raises

@@ -151,6 +151,28 @@ TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
     }
 }
 
+// The player deletes the game's menu entry: a re-install with the box
+// ticked makes it again, and after it is deleted once more the removal
+// still takes the menu file that the export made.
+TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
+    const fs::path entry = home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮.desktop";
+    const fs::path menu =
+        home() / ".config/menus/applications-merged/wine-Programs-瑠璃玉の迷宮.menu";
+    install(m_medium);
+    ASSERT_TRUE(fs::exists(entry));
+    ASSERT_TRUE(fs::exists(menu));
+    fs::remove(entry);
+    install(m_medium);
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_TRUE(contains(readFile(entry), "X-Qvsetup-Shortcut=")) << readFile(entry);
+
+    fs::remove(entry);
+    const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(menuShortcut()));
+}
+
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
     const auto before = snapshot(world());
     install(m_medium);

@@ -4,7 +4,7 @@
 // the installer. Only operations on paths below QV_FAULT_ROOT (an absolute,
 // canonical host folder) count; everything else passes through untouched.
 //
-// A moment is one call of write, copy_file_range, ioctl FICLONE, fsync,
+// A moment is one call of write, pwrite, copy_file_range, ioctl FICLONE, fsync,
 // fdatasync, rename, linkat, mkdir, unlink, chmod, fchmod or futimens, or an
 // open that may create a file, below the root. Settings, from the
 // environment at load time:
@@ -170,18 +170,62 @@ void countedFd(const char* operation, int fd) {
 int openCommon(int dirfd, const char* path, int flags, mode_t mode) {
     using OpenAt = int (*)(int, const char*, int, ...);
     static const auto real = next<OpenAt>("openat");
-    if (g_ready && path != nullptr && g_settings.unreadable[0] != '\0' &&
-        std::strcmp(path, g_settings.unreadable) == 0) {
+    // A name relative to a folder's descriptor counts as its whole path.
+    char whole[2 * PATH_MAX + 2];
+    const char* full = path;
+    if (g_ready && path != nullptr && path[0] != '/' && dirfd != AT_FDCWD) {
+        char folder[PATH_MAX];
+        pathOf(dirfd, folder, sizeof folder);
+        std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
+        full = whole;
+    }
+    if (g_ready && full != nullptr && g_settings.unreadable[0] != '\0' &&
+        std::strcmp(full, g_settings.unreadable) == 0) {
         errno = EACCES;
         return -1;
     }
-    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && refusedAsReadOnly(path)) {
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && refusedAsReadOnly(full)) {
         return -1;
     }
     if ((flags & (O_CREAT | O_TRUNC)) != 0) {
-        counted("open", path);
+        counted("open", full);
     }
     return real(dirfd, path, flags, mode);
+}
+
+// A write of size bytes to fd below the root, made by the given call: a
+// moment (killed after half of the bytes), and cut short by the disk's room.
+template <typename Call>
+ssize_t countedWrite(int fd, size_t size, const Call& call) {
+    if (!g_ready || fd == g_settings.logFd) {
+        return call(size);
+    }
+    char path[PATH_MAX];
+    pathOf(fd, path, sizeof path);
+    if (!below(path)) {
+        return call(size);
+    }
+    if (moment("write", path)) {
+        if (size > 1) {
+            call(size / 2);
+        }
+        die();
+    }
+    if (g_settings.space >= 0) {
+        const long long left = g_settings.space - g_written.load();
+        if (left <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if (static_cast<long long>(size) > left) {
+            size = static_cast<size_t>(left);
+        }
+    }
+    const ssize_t written = call(size);
+    if (written > 0) {
+        g_written += written;
+    }
+    return written;
 }
 
 }  // namespace
@@ -224,71 +268,28 @@ int openat(int dirfd, const char* path, int flags, ...) {
 ssize_t write(int fd, const void* data, size_t size) {
     using Write = ssize_t (*)(int, const void*, size_t);
     static const auto real = next<Write>("write");
-    if (!g_ready || fd == g_settings.logFd) {
-        return real(fd, data, size);
-    }
-    char path[PATH_MAX];
-    pathOf(fd, path, sizeof path);
-    if (!below(path)) {
-        return real(fd, data, size);
-    }
-    if (moment("write", path)) {
-        if (size > 1) {
-            real(fd, data, size / 2);
-        }
-        die();
-    }
-    if (g_settings.space >= 0) {
-        const long long left = g_settings.space - g_written.load();
-        if (left <= 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (static_cast<long long>(size) > left) {
-            size = static_cast<size_t>(left);
-        }
-    }
-    const ssize_t written = real(fd, data, size);
-    if (written > 0) {
-        g_written += written;
-    }
-    return written;
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n); });
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    using PWrite = ssize_t (*)(int, const void*, size_t, off_t);
+    static const auto real = next<PWrite>("pwrite");
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+    using PWrite = ssize_t (*)(int, const void*, size_t, off64_t);
+    static const auto real = next<PWrite>("pwrite64");
+    return countedWrite(fd, size, [&](size_t n) { return real(fd, data, n, offset); });
 }
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t size,
                         unsigned flags) {
     using Copy = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
     static const auto real = next<Copy>("copy_file_range");
-    if (!g_ready) {
-        return real(in, inOffset, out, outOffset, size, flags);
-    }
-    char path[PATH_MAX];
-    pathOf(out, path, sizeof path);
-    if (!below(path)) {
-        return real(in, inOffset, out, outOffset, size, flags);
-    }
     // As a write of the same bytes: killed half-way, or cut short by the disk.
-    if (moment("write", path)) {
-        if (size > 1) {
-            real(in, inOffset, out, outOffset, size / 2, flags);
-        }
-        die();
-    }
-    if (g_settings.space >= 0) {
-        const long long left = g_settings.space - g_written.load();
-        if (left <= 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        if (static_cast<long long>(size) > left) {
-            size = static_cast<size_t>(left);
-        }
-    }
-    const ssize_t copied = real(in, inOffset, out, outOffset, size, flags);
-    if (copied > 0) {
-        g_written += copied;
-    }
-    return copied;
+    return countedWrite(out, size,
+                        [&](size_t n) { return real(in, inOffset, out, outOffset, n, flags); });
 }
 
 // A reflink (FICLONE) of a file below the root: a moment like a write. With

@@ -161,9 +161,10 @@ TEST_F(FaultsTest, FullDiskDuringTheTreeCopyStopsWithAMessageAndALaterRunComplet
     expectRerunCompletes(QStringLiteral("full"));
 }
 
-TEST_F(FaultsTest, FullDiskDuringTheMusicWritesLeavesNoTruncatedCopyAndALaterRunCompletes) {
+TEST_F(FaultsTest, FullDiskDuringTheMusicWritesStopsTheInstallAndALaterRunCompletes) {
     // Room for the record, the game tree and the help file, and half of the
-    // first music copy.
+    // first music copy: the disk tells the folder step it has room (its free
+    // space is the real disk's), the WAV write then finds it full.
     qint64 before = 0;
     for (auto it = reference().folder.cbegin(); it != reference().folder.cend(); ++it) {
         if (it.value().startsWith(QLatin1String("file")) &&
@@ -175,19 +176,18 @@ TEST_F(FaultsTest, FullDiskDuringTheMusicWritesLeavesNoTruncatedCopyAndALaterRun
     faults.space = before + 60 + 40000;
     const RunResult run = install(QStringLiteral("full"), faults);
     ASSERT_TRUE(run.exited) << qPrintable(transcript(run));
-    // The pass names every tune it could not write and goes on to the finish
-    // screen; the shortcuts cannot be written there either, which ends the
-    // installer with the host's message.
-    ASSERT_EQ(run.boxes.size(), 2) << qPrintable(transcript(run));
-    EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("次の音楽ファイルは変換できませんでした。")))
+    // The write that failed ends the install as a failing copy does, naming
+    // the copy and the reason; the finish screen never comes.
+    EXPECT_EQ(run.status, 1) << qPrintable(transcript(run));
+    ASSERT_EQ(run.boxes.size(), 1) << qPrintable(transcript(run));
+    EXPECT_TRUE(run.boxes[0].startsWith(QStringLiteral("ファイルに書き込めませんでした。")) &&
+                run.boxes[0].contains(QStringLiteral(".wav")) &&
+                run.boxes[0].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
         << qPrintable(run.boxes[0]);
-    for (const QString& tune : FaultMedium::tunes()) {
-        EXPECT_TRUE(run.boxes[0].contains(tune)) << qPrintable(run.boxes[0]);
+    for (const QString& screen : run.screens) {
+        EXPECT_FALSE(screen.contains(QStringLiteral("インストールが終わりました")))
+            << qPrintable(screen);
     }
-    EXPECT_TRUE(run.boxes[1].startsWith(QStringLiteral("ショートカットを作成できませんでした。")) &&
-                run.boxes[1].contains(QStringLiteral("ディスクの空き容量が足りません (ENOSPC)")))
-        << qPrintable(run.boxes[1]);
-    EXPECT_EQ(run.status, 1);
     expectNothingHalfWritten(QStringLiteral("full"));
     expectRerunCompletes(QStringLiteral("full"));
 }

@@ -80,20 +80,28 @@ TEST_F(MusicPass, StagesAndLabelsFollowTheCopiesToMake) {
     }
 }
 
-// A copy that the library could not write is not there afterwards; the user
-// is told, as for a source that cannot be decoded.
-TEST_F(MusicPass, ACopyThatWasNotWrittenIsReported) {
+// A copy that the library could not write stops the install as a file that
+// cannot be copied does: the message names the copy and the reason, and the
+// copy written before it is listed for removal.
+TEST_F(MusicPass, ACopyThatCannotBeWrittenStopsTheInstall) {
     writeGameFile("Music/Wav-A.ogg", "ogg");
+    writeGameFile("Music/Wav-B.ogg", "ogg");
     // A folder holds the reduced copy's name: no file can be written there.
     QDir().mkpath(mediumHost() + "/Game/Music/Midi-A.wav");
     writeSetup();
     startInstaller();
     press(Control::cmdNext);
-    ASSERT_EQ(press(Control::cmdNext), -1);
+    ASSERT_EQ(press(Control::cmdNext), mdlSetup::kExitError);
     EXPECT_TRUE(QFile::exists(programFilesHost("Game/Music/Wav-A.wav")));
-    EXPECT_EQ(window->messages,
-              QStringList({"テストゲーム ver.1.5|次の音楽ファイルは変換できませんでした。\r\n"
-                           "C:\\Program Files\\Game\\Music\\Wav-A.ogg"}));
+    EXPECT_FALSE(QFile::exists(programFilesHost("Game/Music/Wav-B.wav")));
+    ASSERT_EQ(window->messages.size(), 1);
+    const QString& message = window->messages[0];
+    EXPECT_TRUE(message.startsWith("テストゲーム ver.1.5|ファイルに書き込めませんでした。"))
+        << qPrintable(message);
+    EXPECT_TRUE(message.contains("C:\\Program Files\\Game\\Music\\Midi-A.wav"))
+        << qPrintable(message);
+    EXPECT_TRUE(message.contains("(EISDIR)")) << qPrintable(message);
+    EXPECT_FALSE(message.contains("変換できませんでした")) << qPrintable(message);
 }
 
 }  // namespace

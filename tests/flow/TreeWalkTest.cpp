@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <cstdio>
 #include <functional>
 
+#include "HostError.h"
+#include "HostFiles.h"
 #include "TestPrefix.h"
 #include "TreeWalks.h"
 #include "clsFso.h"
@@ -267,3 +273,98 @@ TEST_F(TreeWalk, LaterSourcesSeeTheCopiesOfEarlierOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the copy seam does to the file it is about to copy, for one test.
+QByteArray g_changedSource;
+void (*g_change)(const QByteArray&) = nullptr;
+void changeOnce(const QByteArray& sourceHost) {
+    if (g_change != nullptr && sourceHost.endsWith(g_changedSource)) {
+        g_change(sourceHost);
+    }
+}
+
+}  // namespace
+
+// The copy takes exactly what the listing saw: an entry swapped for a link,
+// or for another file, after the listing, and a file that changes while it
+// is copied, stop the copy with an error that names it; nothing of it, and
+// nothing the link leads to, arrives under its name. On one worker and on
+// several.
+TEST_F(TreeWalk, EntriesThatChangeAfterTheListingStopTheCopyNamingThem) {
+    struct Row {
+        const char* name;
+        const char* changed;  // the file named in the error, below src
+        std::function<void()> beforeCopy;
+        void (*duringCopy)(const QByteArray&);
+    };
+    const auto swapForLink = [this](const char* entry, const char* target) {
+        return [=, this] {
+            const QString path = driveC(QStringLiteral("src/") + entry);
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::link(driveC(target), path));
+        };
+    };
+    const Row rows[] = {
+        {"a file swapped for a link to a secret", "zz\\passwd.txt",
+         swapForLink("zz/passwd.txt", "secret/key.txt"), nullptr},
+        {"a folder swapped for a link to a folder outside", "zy\\passwd.txt",
+         swapForLink("zy", "secret"), nullptr},
+        {"a file replaced by another file", "zz\\passwd.txt",
+         [this] {
+             // Made before the old one goes, so that it cannot get its inode.
+             const QString path = driveC("src/zz/passwd.txt");
+             writeBytes(path + ".new", "other");
+             ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         nullptr},
+        {"a file cut short while it is copied", "zz\\passwd.txt", nullptr,
+         [](const QByteArray& host) { ASSERT_EQ(::truncate(host.constData(), 3), 0); }},
+        {"a file that grows while it is copied", "zz\\passwd.txt", nullptr,
+         [](const QByteArray& host) {
+             QFile file(QFile::decodeName(host));
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more");
+         }},
+    };
+    for (const char* workers : {"1", "3"}) {
+        setEnv("QVSETUP_COPY_WORKERS", QString::fromLatin1(workers));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", workers " + workers);
+            QDir(driveC()).removeRecursively();
+            QDir().mkpath(driveC("dest"));
+            writeBytes(driveC("secret/key.txt"), "SECRET KEY");
+            writeBytes(driveC("secret/passwd.txt"), "SECRET PASSWD");
+            writeBytes(driveC("src/a.txt"), "a");
+            writeBytes(driveC("src/zy/passwd.txt"), "game zy");
+            writeBytes(driveC("src/zz/passwd.txt"), "game zz");
+
+            const SourceTree tree = walks.ListFileEx(QStringLiteral("C:\\src"));
+            if (row.beforeCopy) {
+                row.beforeCopy();
+            }
+            g_changedSource = QByteArray("/src/") + QByteArray(row.changed).replace('\\', '/');
+            g_change = row.duringCopy;
+            HostFiles::setCopySeam(changeOnce);
+            QString failed;
+            try {
+                walks.CopyFileEx(tree, QStringLiteral("C:\\dest"), false);
+            } catch (const HostError& error) {
+                failed = error.windowsPath();
+            }
+            HostFiles::setCopySeam(nullptr);
+            EXPECT_EQ(failed, QStringLiteral("C:\\src\\") + row.changed);
+            const QStringList copied = filesUnder(driveC("dest"));
+            EXPECT_FALSE(copied.contains(QString::fromLatin1(row.changed)))
+                << copied.join(' ').toStdString();
+            for (const QString& file : copied) {
+                EXPECT_FALSE(readBytes(driveC("dest/") + file).startsWith("SECRET"))
+                    << file.toStdString();
+            }
+        }
+    }
+}

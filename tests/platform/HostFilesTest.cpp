@@ -345,3 +345,57 @@ TEST_F(HostFilesTest, LeftoverCleanUpTakesOnlyAbandonedTemporaryFilesOfItsOwn) {
     EXPECT_EQ(entries(folder), QStringList({".notes.txt.qvtmp-abc123", ".qvsetup-Held01.tmp",
                                             ".qvsetup-toolong1.tmp", "a.txt"}));
 }
+
+namespace {
+
+// A sparse file: data at the given offsets (4 KiB each), holes elsewhere.
+void makeSparse(const QString& hostPath, off_t size, std::initializer_list<off_t> data) {
+    const int fd =
+        ::open(QFile::encodeName(hostPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'd');
+    for (const off_t at : data) {
+        ASSERT_EQ(::pwrite(fd, block.constData(), block.size(), at), block.size());
+    }
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+blkcnt_t blocksOf(const QString& hostPath) {
+    struct stat st {};
+    ::stat(QFile::encodeName(hostPath).constData(), &st);
+    return st.st_blocks;
+}
+
+}  // namespace
+
+// The holes of a sparse file stay holes: a 1 GiB file with three blocks of
+// data takes a few blocks installed, not 1 GiB, and reads back the same.
+TEST_F(HostFilesTest, SparseFilesKeepTheirHoles) {
+    constexpr off_t kSize = off_t{1} << 30;
+    struct Row {
+        const char* name;
+        std::initializer_list<off_t> data;
+    };
+    const Row rows[] = {
+        {"data at the start, the middle and the end", {0, kSize / 2, kSize - 4096}},
+        {"only a hole", {}},
+        {"a hole at the end", {4096}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeSparse(driveC("sparse.bin"), kSize, row.data);
+        QFile::remove(driveC("copy.bin"));
+        HostFiles::copyFile(QStringLiteral("C:\\sparse.bin"), QStringLiteral("C:\\copy.bin"));
+        EXPECT_EQ(QFileInfo(driveC("copy.bin")).size(), kSize);
+        EXPECT_LE(blocksOf(driveC("copy.bin")), blocksOf(driveC("sparse.bin")) + 64);
+        QFile a(driveC("sparse.bin"));
+        QFile b(driveC("copy.bin"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        for (const off_t at : {off_t{0}, off_t{4096}, kSize / 2, kSize - 4096, kSize / 3}) {
+            a.seek(at);
+            b.seek(at);
+            EXPECT_EQ(a.read(4096), b.read(4096)) << at;
+        }
+    }
+}

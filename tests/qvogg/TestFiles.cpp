@@ -18,8 +18,9 @@
 namespace qvtest {
 
 std::string makeOgg(const std::string& path, int32_t rate, int32_t channels, int64_t frames,
-                    qvogg::SampleGenerator generate, int64_t claimedFrames) {
+                    qvogg::SampleGenerator generate, int64_t claimedFrames, int32_t serial) {
     qvogg::OggSynthOptions options;
+    options.serial = serial;
     options.rate = rate;
     options.channels = channels;
     options.frames = frames;

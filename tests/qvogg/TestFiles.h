@@ -12,9 +12,11 @@ namespace qvtest {
 
 // Writes an Ogg Vorbis file of exactly frames frames (checked with
 // ov_pcm_total unless claimedFrames lies about the length) and returns path.
-// Without a generator the file holds a music-like signal.
+// Without a generator the file holds a music-like signal. Streams of other
+// serial numbers can be chained (written one after the other).
 std::string makeOgg(const std::string& path, int32_t rate, int32_t channels, int64_t frames,
-                    qvogg::SampleGenerator generate = {}, int64_t claimedFrames = -1);
+                    qvogg::SampleGenerator generate = {}, int64_t claimedFrames = -1,
+                    int32_t serial = qvogg::OggSynthOptions().serial);
 
 // The fixtures: stereo 44100 Hz of 66150 frames (1.5 s), stereo 44100 Hz of
 // 13 frames, mono 11025 Hz of 22050 frames (2 s), a stream without samples.

@@ -139,7 +139,28 @@ TEST(SizeForDuration, AcceptsOnlyCountsThatFitAnImage) {
 
 // Every failure leaves the image empty and closes the file. The codes -2 to -4
 // keep the previous file's fields; -5 and -6 hold the new file's format.
+// Two streams one after the other: a chained Ogg file.
+std::string chainOf(const TempFolder& folder, int32_t rate1, int32_t channels1, int32_t rate2,
+                    int32_t channels2) {
+    std::vector<uint8_t> bytes =
+        qvtest::readFile(qvtest::makeOgg(folder.file("link1.ogg"), rate1, channels1, 22050));
+    const std::vector<uint8_t> second = qvtest::readFile(
+        qvtest::makeOgg(folder.file("link2.ogg"), rate2, channels2, 11025, {}, -1, 2));
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    qvtest::writeFile(folder.file("chain.ogg"), bytes);
+    return folder.file("chain.ogg");
+}
+
+// A chain whose links agree is one image of both.
+TEST_F(WaveImageTest, AChainOfLinksOfOneFormatDecodesWhole) {
+    WaveImage image;
+    EXPECT_EQ(image.Load(chainOf(folder, 22050, 1, 22050, 1).c_str()), 46 + (22050 + 11025) * 2);
+}
+
 TEST_F(WaveImageTest, LoadFailuresLeaveAnEmptyImageAndNoOpenFile) {
+    const auto chain = [&](int32_t rate1, int32_t channels1, int32_t rate2, int32_t channels2) {
+        return chainOf(folder, rate1, channels1, rate2, channels2);
+    };
     struct Row {
         const char* name;
         std::function<std::string()> make;
@@ -169,6 +190,13 @@ TEST_F(WaveImageTest, LoadFailuresLeaveAnEmptyImageAndNoOpenFile) {
          },
          -5, false},
         {"damaged in the middle", [&] { return qvtest::makeDamaged(folder); }, -6, false},
+        // Links of one chain must share rate and channels.
+        {"a chain of 44.1 kHz stereo and 22.05 kHz mono", [&] { return chain(44100, 2, 22050, 1); },
+         -6, false},
+        {"a chain of 44.1 kHz stereo and 8 kHz mono", [&] { return chain(44100, 2, 8000, 1); }, -6,
+         false},
+        {"a chain of 44.1 kHz stereo and 44.1 kHz mono", [&] { return chain(44100, 2, 44100, 1); },
+         -6, false},
         {"more samples than the duration states",
          [&] { return qvtest::makeOgg(folder.file("short.ogg"), 44100, 2, 66150, {}, 1000); }, -6,
          false},
