@@ -4,12 +4,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <system_error>
 
 WorkerPool::WorkerPool(int workers) {
     const int count = std::max(1, workers);
     m_threads.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        m_threads.emplace_back([this] { work(); });
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The process is at its limit of threads: the pool works with
+            // the ones it has. Without any it cannot work, and says so;
+            // leaving started ones unjoined would end the program.
+            if (m_threads.empty()) {
+                throw;
+            }
+            break;
+        }
     }
 }
 

@@ -21,6 +21,8 @@ class WorkerPool {
 public:
     using Job = std::function<void()>;
 
+    // Starts the threads; fewer when the process can start no more, and
+    // std::system_error when it can start none.
     explicit WorkerPool(int workers);
     // Starts no further job and waits for the running ones.
     ~WorkerPool();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,12 +29,19 @@ protected:
         ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
     }
 
-    // What the game does when played: a save in a folder of its own, and a
-    // settings file that the install wrote, changed.
+    // What the game does when played: a save in a folder of its own, a
+    // settings file that the install wrote, changed, and a file that the
+    // install wrote, rewritten in place to the same size: only its time
+    // tells that it changed.
     void play() const {
         fs::create_directories(game() / "save/slots");
         std::ofstream(game() / "save/slots/save1.dat") << "level 3";
         std::ofstream(game() / "system/settings.txt", std::ios::app) << "volume=2\n";
+        const fs::path notes = game() / "docs/はじめに.txt";
+        const auto size = fs::file_size(notes);
+        const auto written = fs::last_write_time(notes);
+        std::ofstream(notes, std::ios::trunc) << std::string(size, 'x');
+        fs::last_write_time(notes, written + std::chrono::hours(1));
     }
 
     // The world as it must be after removing a played game: as before the
@@ -46,7 +54,9 @@ protected:
               "prefix/drive_c/Program Files/Ruritama/save/slots",
               "prefix/drive_c/Program Files/Ruritama/save/slots/save1.dat",
               "prefix/drive_c/Program Files/Ruritama/system",
-              "prefix/drive_c/Program Files/Ruritama/system/settings.txt"}) {
+              "prefix/drive_c/Program Files/Ruritama/system/settings.txt",
+              "prefix/drive_c/Program Files/Ruritama/docs",
+              "prefix/drive_c/Program Files/Ruritama/docs/はじめに.txt"}) {
             before[kept] = now.at(kept);
         }
         return before;

@@ -22,12 +22,23 @@
 //                        it for writing, and making, renaming, removing or
 //                        changing anything below it, fails with EROFS
 //
+// Paths that this machine's own file systems never take, for any path and
+// without QV_FAULT_ROOT, each when its variable is set to 1:
+//   QV_FAULT_UNTYPED     every directory entry that readdir gives carries
+//                        DT_UNKNOWN, as on file systems that keep no type
+//   QV_FAULT_REFLINK     a reflink (ioctl FICLONE) succeeds, its bytes copied
+//                        as a file system with shared extents would show them
+//   QV_FAULT_NO_THREADS  no thread can be started: pthread_create fails with
+//                        EAGAIN
+//
 // The shim is built without sanitizers and calls the next definition of each
 // function (the sanitizer's or the C library's) for the real work.
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
@@ -54,6 +65,9 @@ struct Settings {
     char unreadable[PATH_MAX] = {};
     char readOnly[PATH_MAX] = {};
     size_t readOnlyLength = 0;
+    bool untyped = false;
+    bool reflink = false;
+    bool noThreads = false;
 };
 
 Settings g_settings;
@@ -66,7 +80,15 @@ F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+bool switchedOn(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 __attribute__((constructor)) void loadSettings() {
+    g_settings.untyped = switchedOn("QV_FAULT_UNTYPED");
+    g_settings.reflink = switchedOn("QV_FAULT_REFLINK");
+    g_settings.noThreads = switchedOn("QV_FAULT_NO_THREADS");
     const char* root = std::getenv("QV_FAULT_ROOT");
     if (root == nullptr || root[0] != '/') {
         return;
@@ -292,9 +314,53 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
                         [&](size_t n) { return real(in, inOffset, out, outOffset, n, flags); });
 }
 
+// What a reflink of source into destination leaves: the destination holds
+// the source's bytes, its size and its holes, and nothing else (times and
+// permissions stay the destination's own); the offsets of both descriptors
+// are as they were.
+int cloneByCopy(int destination, int source) {
+    struct stat st;
+    const off_t kept = lseek(source, 0, SEEK_CUR);
+    if (fstat(source, &st) != 0 || kept < 0 || ftruncate(destination, 0) != 0) {
+        return -1;
+    }
+    char buffer[1 << 16];
+    int result = 0;
+    // Data stretch by data stretch: the holes between them stay holes.
+    for (off_t data = lseek(source, 0, SEEK_DATA); data >= 0 && data < st.st_size && result == 0;
+         data = lseek(source, data, SEEK_DATA)) {
+        const off_t hole = lseek(source, data, SEEK_HOLE);
+        while (data < hole && result == 0) {
+            const size_t want = static_cast<size_t>(
+                hole - data < static_cast<off_t>(sizeof buffer) ? hole - data : sizeof buffer);
+            const ssize_t got = pread(source, buffer, want, data);
+            if (got <= 0) {
+                result = -1;
+                break;
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t n = static_cast<ssize_t>(
+                    syscall(SYS_pwrite64, destination, buffer + put, got - put, data + put));
+                if (n < 0) {
+                    result = -1;
+                    break;
+                }
+                put += n;
+            }
+            data += got;
+        }
+    }
+    if (result == 0 && ftruncate(destination, st.st_size) != 0) {
+        result = -1;
+    }
+    lseek(source, kept, SEEK_SET);
+    return result;
+}
+
 // A reflink (FICLONE) of a file below the root: a moment like a write. With
 // the disk's room limited it is refused as a file system without reflinks
 // would refuse it, so that the copy goes on through the counted writes.
+// With QV_FAULT_REFLINK it succeeds, anywhere.
 int ioctl(int fd, unsigned long request, ...) {
     using Ioctl = int (*)(int, unsigned long, ...);
     static const auto real = next<Ioctl>("ioctl");
@@ -302,7 +368,10 @@ int ioctl(int fd, unsigned long request, ...) {
     va_start(args, request);
     void* argument = va_arg(args, void*);
     va_end(args);
-    if (g_ready && request == FICLONE) {
+    if (request != FICLONE) {
+        return real(fd, request, argument);
+    }
+    if (g_ready) {
         char path[PATH_MAX];
         pathOf(fd, path, sizeof path);
         if (below(path)) {
@@ -315,7 +384,40 @@ int ioctl(int fd, unsigned long request, ...) {
             }
         }
     }
+    if (g_settings.reflink) {
+        return cloneByCopy(fd, static_cast<int>(reinterpret_cast<intptr_t>(argument)));
+    }
     return real(fd, request, argument);
+}
+
+// Both names of the directory reader, as programs built with and without
+// large file offsets call it.
+struct dirent* readdir(DIR* dir) {
+    static const auto real = next<struct dirent* (*)(DIR*)>("readdir");
+    struct dirent* entry = real(dir);
+    if (entry != nullptr && g_settings.untyped) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
+struct dirent64* readdir64(DIR* dir) {
+    static const auto real = next<struct dirent64* (*)(DIR*)>("readdir64");
+    struct dirent64* entry = real(dir);
+    if (entry != nullptr && g_settings.untyped) {
+        entry->d_type = DT_UNKNOWN;
+    }
+    return entry;
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = next<Create>("pthread_create");
+    if (g_settings.noThreads) {
+        return EAGAIN;
+    }
+    return real(thread, attributes, start, argument);
 }
 
 int fsync(int fd) {

@@ -90,6 +90,18 @@ TEST_F(MediumTree, TreesThatCannotBeInstalledStopBeforeTheFirstCopy) {
         {"a link up into a folder that holds it",
          [this] { link("..", game() + "/data/up"); },
          {"Game\\data\\up", "終わりがありません"}},
+        {"a link up into a folder below the top",
+         [this] {
+             writeGameFile("data/sub/deep.txt");
+             link("..", game() + "/data/sub/up");
+         },
+         {"Game\\data\\sub\\up", "終わりがありません"}},
+        {"a link to a sibling whose name begins with the game folder's",
+         [this] {
+             writeBytes(mediumHost() + "/Game2/x.txt", "x");
+             link("../../Game2", game() + "/data/next");
+         },
+         {"Game\\data\\next", "外"}},
         {"links that lead to each other",
          [this] {
              link("b", game() + "/a");

@@ -33,20 +33,34 @@ timespec mtimeOf(const QString& hostPath) {
 }
 
 TEST_F(HostFilesTest, CopyKeepsPermissionsAndTimeAndLeavesNoTemporaryFile) {
-    writeBytes(driveC("src/a.dat"), "source bytes");
-    setMode(driveC("src/a.dat"), 0444);
-    const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(driveC("src/a.dat")).constData(), times, 0),
-              0);
-    QDir().mkpath(driveC("dst"));
+    // A small file is copied by the kernel's copy or by reads and writes; a
+    // large one is first offered as a reflink.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"small", "source bytes"},
+        {"large enough for a reflink", QByteArray((64 << 10) + 3, 'r')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(driveC("dst")).removeRecursively();
+        writeBytes(driveC("src/a.dat"), row.bytes);
+        setMode(driveC("src/a.dat"), 0444);
+        const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(driveC("src/a.dat")).constData(), times, 0), 0);
+        QDir().mkpath(driveC("dst"));
 
-    HostFiles::copyFile(QStringLiteral("C:\\src\\a.dat"), QStringLiteral("C:\\DST\\a.dat"));
+        HostFiles::copyFile(QStringLiteral("C:\\src\\a.dat"), QStringLiteral("C:\\DST\\a.dat"));
 
-    EXPECT_EQ(readBytes(driveC("dst/a.dat")), QByteArray("source bytes"));
-    EXPECT_EQ(modeOf(driveC("dst/a.dat")), 0444u);
-    EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_sec, 1234567890);
-    EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_nsec, 123456789);
-    EXPECT_EQ(entries(driveC("dst")), QStringList{QStringLiteral("a.dat")});
+        EXPECT_EQ(readBytes(driveC("dst/a.dat")), row.bytes);
+        EXPECT_EQ(modeOf(driveC("dst/a.dat")), 0444u);
+        EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_sec, 1234567890);
+        EXPECT_EQ(mtimeOf(driveC("dst/a.dat")).tv_nsec, 123456789);
+        EXPECT_EQ(entries(driveC("dst")), QStringList{QStringLiteral("a.dat")});
+        setMode(driveC("src/a.dat"), 0644);
+    }
 }
 
 TEST_F(HostFilesTest, CopyReplacesAWritableFileUnderItsExistingName) {
