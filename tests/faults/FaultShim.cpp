@@ -17,6 +17,8 @@
 //                        operation, which then goes on as usual
 //   QV_FAULT_SPACE       the disk holds this many more bytes: a write beyond
 //                        them is cut short, and the next one fails with ENOSPC
+//   QV_FAULT_FREE        statvfs of a path below the root tells this many
+//                        bytes free (a small disk), whatever the real one has
 //   QV_FAULT_UNREADABLE  opening this host path fails with EACCES
 //   QV_FAULT_READONLY    a folder on a read-only file system: opening below
 //                        it for writing, and making, renaming, removing or
@@ -42,6 +44,7 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,6 +65,7 @@ struct Settings {
     long long signalAt = -1;
     int signal = SIGTERM;
     long long space = -1;
+    long long free = -1;
     char unreadable[PATH_MAX] = {};
     char readOnly[PATH_MAX] = {};
     size_t readOnlyLength = 0;
@@ -113,6 +117,9 @@ __attribute__((constructor)) void loadSettings() {
     }
     if (const char* space = std::getenv("QV_FAULT_SPACE")) {
         g_settings.space = std::atoll(space);
+    }
+    if (const char* free = std::getenv("QV_FAULT_FREE")) {
+        g_settings.free = std::atoll(free);
     }
     if (const char* unreadable = std::getenv("QV_FAULT_UNREADABLE")) {
         std::snprintf(g_settings.unreadable, sizeof g_settings.unreadable, "%s", unreadable);
@@ -487,6 +494,17 @@ int chmod(const char* path, mode_t mode) {
     }
     counted("chmod", path);
     return real(path, mode);
+}
+
+// A small disk below the root: the blocks free are what QV_FAULT_FREE says.
+int statvfs(const char* path, struct statvfs* fs) {
+    static const auto real = next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int result = real(path, fs);
+    if (result == 0 && g_settings.free >= 0 && below(path) && fs->f_frsize != 0) {
+        fs->f_bavail = static_cast<fsblkcnt_t>(g_settings.free) / fs->f_frsize;
+        fs->f_bfree = fs->f_bavail;
+    }
+    return result;
 }
 
 }  // extern "C"

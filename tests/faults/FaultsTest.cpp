@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
 #include <random>
@@ -190,6 +191,55 @@ TEST_F(FaultsTest, FullDiskDuringTheMusicWritesStopsTheInstallAndALaterRunComple
     }
     expectNothingHalfWritten(QStringLiteral("full"));
     expectRerunCompletes(QStringLiteral("full"));
+}
+
+// A disk that says it has less room than the install needs: the folder step
+// refuses the folder before anything is written, in the window as for a
+// full drive, in the console with the figures.
+TEST_F(FaultsTest, TooSmallDiskIsRefusedAtTheFolderStepWithNothingWritten) {
+    const QString installFolder = QStringLiteral("/drive_c/Program Files/Quest");
+    const QString record = kRecord.arg(userName());
+    Faults faults;
+    // Less than the game tree alone, yet 2 MB as the folder screen rounds it:
+    // more than the full drive the folder step refused before.
+    faults.free = 1600 * 1024;
+
+    const RunResult window = install(QStringLiteral("window"), faults);
+    ASSERT_TRUE(window.exited) << qPrintable(transcript(window));
+    ASSERT_FALSE(window.boxes.isEmpty()) << qPrintable(transcript(window));
+    EXPECT_EQ(window.boxes[0], QStringLiteral("このフォルダにはインストールできません。"));
+    // Back on the folder screen, which the walk then leaves with Cancel.
+    EXPECT_EQ(window.status, 2) << qPrintable(transcript(window));
+    EXPECT_FALSE(QFileInfo::exists(prefix(QStringLiteral("window")) + installFolder));
+    EXPECT_FALSE(readAll(prefix(QStringLiteral("window")) + record).contains("path"));
+
+    struct Row {
+        const char* mode;
+        int status;  // --silent ends, --text asks again (and meets the end of its input)
+    };
+    for (const Row& row : {Row{"--silent", 1}, Row{"--text", 2}}) {
+        SCOPED_TRACE(row.mode);
+        const QString run = QString::fromLatin1(row.mode).mid(2);
+        // The text wizard: Next, the offered folder, Next; then the folder
+        // is asked for again, and the input ends.
+        QDir().mkpath(home(run));
+        QFile typed(home(run) + QStringLiteral("/run-input.txt"));
+        ASSERT_TRUE(typed.open(QIODevice::WriteOnly));
+        typed.write("n\n\nn\n");
+        typed.close();
+        const RunResult console =
+            runInstaller(home(run), prefix(run), medium(), faults, {QString::fromLatin1(row.mode)});
+        ASSERT_TRUE(console.exited) << qPrintable(transcript(console));
+        EXPECT_EQ(console.status, row.status) << qPrintable(transcript(console));
+        EXPECT_TRUE(console.transcript.contains(QRegularExpression(QStringLiteral(
+            "the install needs [0-9]+ MB, and the disk of C:.*Quest.* has 1 MB free"))))
+            << qPrintable(transcript(console));
+        if (row.status == 2) {
+            EXPECT_EQ(console.transcript.count(QStringLiteral("> [")), 2)
+                << qPrintable(transcript(console));
+        }
+        EXPECT_FALSE(QFileInfo::exists(prefix(run) + installFolder));
+    }
 }
 
 // --- Kills -----------------------------------------------------------------

@@ -42,7 +42,7 @@ QString privateFolder(const QString& path) {
 }  // namespace
 
 RunResult runInstaller(const QString& home, const QString& prefix, const QString& medium,
-                       const Faults& faults) {
+                       const Faults& faults, const QStringList& consoleArguments) {
     QDir().mkpath(home + QStringLiteral("/.config"));
     const QString output = home + QStringLiteral("/run-output.txt");
     const QString errors = home + QStringLiteral("/run-errors.txt");
@@ -73,6 +73,9 @@ RunResult runInstaller(const QString& home, const QString& prefix, const QString
         if (faults.space >= 0) {
             overrides["QV_FAULT_SPACE"] = QByteArray::number(faults.space);
         }
+        if (faults.free >= 0) {
+            overrides["QV_FAULT_FREE"] = QByteArray::number(faults.free);
+        }
         if (!faults.unreadable.isEmpty()) {
             overrides["QV_FAULT_UNREADABLE"] = QFile::encodeName(faults.unreadable);
         }
@@ -100,18 +103,33 @@ RunResult runInstaller(const QString& home, const QString& prefix, const QString
     }
     envp.push_back(nullptr);
 
-    std::string program = QV_FAULT_INSTALL;
-    std::string mediumArg = QFile::encodeName(medium).toStdString();
-    char* argv[] = {program.data(), mediumArg.data(), nullptr};
+    std::vector<std::string> arguments = {QV_FAULT_INSTALL,
+                                          QFile::encodeName(medium).toStdString()};
+    if (!consoleArguments.isEmpty()) {
+        arguments = {QV_SETUP_PROGRAM, "--medium", arguments[1]};
+        for (const QString& argument : consoleArguments) {
+            arguments.push_back(QFile::encodeName(argument).toStdString());
+        }
+    }
+    const std::string& program = arguments.front();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // What a test typed for the text wizard, when it wrote any.
+    const QByteArray input = QFile::encodeName(home + QStringLiteral("/run-input.txt"));
+    posix_spawn_file_actions_addopen(
+        &actions, 0, QFile::exists(QFile::decodeName(input)) ? input.constData() : "/dev/null",
+        O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(output).constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(errors).constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
 
     RunResult result;

@@ -12,12 +12,13 @@
 struct Faults {
     long long killAt = -1;    // SIGKILL at this moment (QV_FAULT_KILL_AT)
     long long space = -1;     // bytes left on drive C: (QV_FAULT_SPACE)
+    long long free = -1;      // bytes drive C: says it has free (QV_FAULT_FREE)
     QString unreadable;       // a host path that cannot be opened
     QString readOnly;         // a host folder on a read-only file system
     bool logMoments = false;  // keep the list of moments (QV_FAULT_LOG)
     bool any() const {
-        return killAt >= 0 || space >= 0 || !unreadable.isEmpty() || !readOnly.isEmpty() ||
-               logMoments;
+        return killAt >= 0 || space >= 0 || free >= 0 || !unreadable.isEmpty() ||
+               !readOnly.isEmpty() || logMoments;
     }
 };
 
@@ -32,9 +33,13 @@ struct RunResult {
 
 // Runs the installer on the medium (a host folder) with the prefix, home and
 // XDG folders under home. The process gets no input; a run that has not
-// ended after two minutes is killed and reported as signalled.
+// ended after two minutes is killed and reported as signalled. With console
+// arguments, the installer program itself runs (qvsetup --medium MEDIUM and
+// those arguments) instead of the walk through its window; its output is
+// then in the transcript only, and its input the file run-input.txt of home
+// when there is one.
 RunResult runInstaller(const QString& home, const QString& prefix, const QString& medium,
-                       const Faults& faults = {});
+                       const Faults& faults = {}, const QStringList& consoleArguments = {});
 
 // What a host folder holds: for every entry below it (relative path, '/'
 // between names), its kind, permission bits, and for files the size and
