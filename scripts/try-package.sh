@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Tries the Debian package as a distributor and a player would: on a fresh,
+# Tries the Debian packages as a distributor and a player would: on a fresh,
 # minimal Debian 12 (bookworm) system.
 #
-#   sudo scripts/try-package.sh [--fresh] [--mirror URL] [--root DIR] [PACKAGE.deb]
+#   sudo scripts/try-package.sh [--fresh] [--mirror URL] [--root DIR] [FOLDER]
 #
-# Builds the package with scripts/package.sh unless PACKAGE.deb is given, and
+# Builds the packages with scripts/package.sh unless FOLDER holds them
+# (libqvogg1, libqvogg-dev, qvogg-tools and qvsetup), and
 # the demo medium and a test tune in build/. Makes a minimal bookworm with
 # debootstrap (kept as DIR.tar, default build-chroot/bookworm.tar, for the
 # next run; --fresh makes it anew), unpacks it into DIR, mounts /proc, /dev
 # and /dev/pts there and, in it:
-#   - installs the package with apt-get install --no-install-recommends, so
-#     that only its own Depends bring in what it needs;
+#   - installs qvogg-tools alone, then qvsetup, with apt-get install
+#     --no-install-recommends, so that only their own Depends bring in what
+#     they need, and checks that qvogg-tools brought no Qt;
 #   - as a user without a display: qvsetup --help and --version,
 #     qvogg-convert --version, the manual pages, a conversion of an Ogg file
 #     checked by its header;
 #   - installs the demo medium with --silent twice, once with the medium's
 #     own qvsetup and once with the installed one (qvsetup --medium), and
 #     checks the game and both WAV copies of the music, the same bytes;
-#   - builds tests/install/consumer with pkg-config and with CMake against
-#     the installed library and converts with it;
-#   - removes the package again and checks it leaves none of its files.
+#   - installs libqvogg-dev, builds tests/install/consumer with pkg-config
+#     and with CMake against the installed library and converts with it;
+#   - removes the packages again and checks they leave none of their files.
 # Every check prints "ok: ..."; the first failure ends the run with status 1.
 # Everything mounted is unmounted on the way out, also on failure.
 #
@@ -29,11 +31,11 @@
 # It takes a few minutes and is no part of CI or scripts/test.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-usage="usage: scripts/try-package.sh [--fresh] [--mirror URL] [--root DIR] [PACKAGE.deb]"
+usage="usage: scripts/try-package.sh [--fresh] [--mirror URL] [--root DIR] [FOLDER]"
 fresh=0
 mirror=http://deb.debian.org/debian
 root=$top/build-chroot/bookworm
-deb=
+debs=
 while [ $# -gt 0 ]; do
     case "$1" in
         -h | --help)
@@ -57,8 +59,8 @@ while [ $# -gt 0 ]; do
             exit 2
             ;;
         *)
-            [ -z "$deb" ] || { echo "$usage" >&2; exit 2; }
-            deb=$1
+            [ -z "$debs" ] || { echo "$usage" >&2; exit 2; }
+            debs=$(cd "$1" && pwd)
             ;;
     esac
     shift
@@ -90,12 +92,15 @@ unmount_all() {
 trap unmount_all EXIT
 mounts_below() { awk -v r="$1" '$2 == r || index($2, r "/") == 1' /proc/mounts; }
 
-# The package, the demo medium, a tune.
-if [ -z "$deb" ]; then
+# The packages, the demo medium, a tune.
+if [ -z "$debs" ]; then
     bash "$top/scripts/package.sh"
-    deb=$(ls "$top"/build-package/qvsetup_*_amd64.deb)
+    debs=$top/build-package
 fi
-[ -f "$deb" ] || fail "no package $deb"
+packages="libqvogg1 libqvogg-dev qvogg-tools qvsetup"
+for package in $packages; do
+    ls "$debs/${package}"_*_amd64.deb >/dev/null 2>&1 || fail "no package $package in $debs"
+done
 build=$top/build
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j4 --target ship-demo qvogg-synth >/dev/null
@@ -129,20 +134,31 @@ as_player() {
 }
 
 mkdir -p "$root/tmp/try"
-cp "$deb" "$root/tmp/try/"
+for package in $packages; do cp "$debs/${package}"_*_amd64.deb "$root/tmp/try/"; done
 cp -a "$build/demo-medium" "$root/tmp/try/medium"
 cp "$build/try-package-theme.ogg" "$root/tmp/try/Theme.ogg"
 cp -r "$top/tests/install/consumer" "$root/tmp/try/consumer"
 chmod -R a+rX "$root/tmp/try"
-name=$(basename "$deb")
+deb() { (cd "$root/tmp/try" && ls "$1"_*_amd64.deb); }
 
-echo "try-package: apt-get install --no-install-recommends ./$name"
+# apt-get install of the named packages from /tmp/try, with their own
+# Depends only.
+install_packages() {
+    local files=""
+    for package in "$@"; do files="$files ./$(deb "$package")"; done
+    echo "try-package: apt-get install --no-install-recommends$files"
+    in_root sh -c "cd /tmp/try && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+        --no-install-recommends $files" >>"$root.install.log" 2>&1 ||
+        { tail -20 "$root.install.log"; fail "apt-get install$files (see $root.install.log)"; }
+}
 in_root apt-get update -q >/dev/null || fail "apt-get update"
-in_root sh -c "cd /tmp/try && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends ./$name" >"$root.install.log" 2>&1 ||
-    { tail -20 "$root.install.log"; fail "apt-get install ./$name (see $root.install.log)"; }
-grep -E '^(Setting up qvsetup|E:)' "$root.install.log" || true
-in_root dpkg-query -W -f='${Status} ${Version}\n${Depends}\n' qvsetup
+: >"$root.install.log"
+install_packages libqvogg1 qvogg-tools
+! in_root dpkg-query -W 'libqt6*' >/dev/null 2>&1 || fail "qvogg-tools brought Qt with it"
+echo "ok: qvogg-tools installs without Qt"
+install_packages libqvogg1 qvsetup
+grep -E '^(Setting up (qvsetup|qvogg-tools|libqvogg1)|E:)' "$root.install.log" || true
+in_root dpkg-query -W -f='${Package} ${Status} ${Version}\n${Depends}\n' libqvogg1 qvogg-tools qvsetup
 in_root useradd -m player
 in_root chown -R player:player /tmp/try
 
@@ -200,6 +216,7 @@ ok "both installs hold the same bytes"
 CHECK
 as_player sh /tmp/try/check.sh || fail "the checks as the player"
 
+install_packages libqvogg-dev
 echo "try-package: apt-get install gcc pkg-config cmake make man-db"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     gcc libc6-dev pkg-config cmake make man-db >>"$root.install.log" 2>&1 ||
@@ -223,16 +240,19 @@ ok "a CMake project with find_package(qvogg) converts as qvogg-convert does"
 BUILD
 as_player sh /tmp/try/build.sh || fail "the builds against the library"
 
-in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q qvsetup >>"$root.install.log" 2>&1 ||
-    fail "apt-get remove qvsetup"
-left=$(cd "$root" && dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' |
-    while read -r f; do
-        [ -d "$root$f" ] || { [ ! -e "$root$f" ] && [ ! -L "$root$f" ]; } || echo "$f"
-    done)
-[ -z "$left" ] || fail "apt-get remove left $left"
+# shellcheck disable=SC2086
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q $packages >>"$root.install.log" 2>&1 ||
+    fail "apt-get remove $packages"
+for package in $packages; do
+    left=$(cd "$root/tmp/try" && dpkg-deb -c "$(deb "$package")" | awk '{ print substr($6, 2) }' |
+        while read -r f; do
+            [ -d "$root$f" ] || { [ ! -e "$root$f" ] && [ ! -L "$root$f" ]; } || echo "$f"
+        done)
+    [ -z "$left" ] || fail "apt-get remove left $left"
+done
 ! in_root ldconfig -p | grep -q libqvogg || fail "ldconfig still knows libqvogg after the removal"
-echo "ok: apt-get remove qvsetup leaves none of its files"
+echo "ok: apt-get remove $packages leaves none of their files"
 
 unmount_all
 [ -z "$(mounts_below "$root")" ] || fail "something is still mounted below $root"
-echo "try-package: $name installs and works on a fresh Debian 12"
+echo "try-package: the packages install and work on a fresh Debian 12"

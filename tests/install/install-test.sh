@@ -10,8 +10,10 @@
 #       (--prefix ~/.local), both programs run without LD_LIBRARY_PATH:
 #       qvogg-convert converts, qvsetup installs the demo medium's music with
 #       the library of its prefix
-#   install-test.sh package  BUILD SOURCE LIBDIR   the Debian package holds the
-#       same files, as Debian names them, and lintian finds no error in it
+#   install-test.sh package  BUILD SOURCE LIBDIR   the Debian packages hold the
+#       install's files, as Debian names them, split as Debian splits a
+#       library; a program linked against the library needs libqvogg1 only;
+#       lintian --pedantic finds no error and no warning
 #
 # QV_TEST_CFLAGS: extra compiler flags for the programs built against the
 # install (the sanitizers of a sanitizer build). Exit status 77: a tool the
@@ -111,20 +113,64 @@ prefix)
 package)
     need dpkg-deb
     need lintian
+    need dpkg-shlibdeps
     (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-    deb=$(ls "$work"/package/qvsetup_*_amd64.deb)
-    # Debian's names: the licence is the copyright file, manual pages are
-    # compressed, and a change log is added.
-    debian=$( (sed -e 's|share/doc/qvsetup/LICENSE$|share/doc/qvsetup/copyright|' \
-                   -e 's|\(share/man/man1/.*\.1\)$|\1.gz|' <<<"$expected"
-               echo usr/share/doc/qvsetup/changelog.gz) | LC_ALL=C sort)
-    listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort)
-    diff <(echo "$debian") <(echo "$listed") || fail "the package holds other files than the install"
-    dpkg-deb -f "$deb" Depends | grep -q 'libvorbisfile3' || fail "the package does not depend on libvorbisfile3"
-    report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+    version=$(sed -n 's/^Version: //p' "$stage/usr/$libdir/pkgconfig/qvogg.pc")
+    deb() { echo "$work/package/${1}_${version}_amd64.deb"; }
+    # Each package's files, as Debian names them: the licence is the
+    # copyright file, manual pages, change logs and the README are compressed.
+    docs() { printf 'usr/share/doc/%s/changelog.gz\nusr/share/doc/%s/copyright\n' "$1" "$1"; }
+    declare -A files
+    files[libqvogg1]="usr/$libdir/libqvogg.so.1
+usr/$libdir/libqvogg.so.1.0.0
+usr/share/lintian/overrides/libqvogg1
+$(docs libqvogg1)"
+    files[libqvogg-dev]="usr/include/qvogg.h
+$(grep -E "^usr/$libdir/(cmake/|pkgconfig/|libqvogg\.so$)" <<<"$expected")
+$(docs libqvogg-dev)"
+    files[qvogg-tools]="usr/bin/qvogg-convert
+usr/share/man/man1/qvogg-convert.1.gz
+$(docs qvogg-tools)"
+    files[qvsetup]="usr/bin/qvsetup
+usr/share/man/man1/qvsetup.1.gz
+usr/share/doc/qvsetup/README.md.gz
+$(docs qvsetup)"
+    for package in libqvogg1 libqvogg-dev qvogg-tools qvsetup; do
+        listed=$(dpkg-deb -c "$(deb "$package")" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort)
+        diff <(LC_ALL=C sort <<<"${files[$package]}") <(echo "$listed") || fail "$package holds other files than these"
+    done
+
+    # Who needs what: the library alone brings libvorbisfile, the converter
+    # no Qt, and the installer the library and the Qt platform plugins.
+    depends() { dpkg-deb -f "$(deb "$1")" Depends; }
+    grep -q 'libvorbisfile3' <<<"$(depends libqvogg1)" || fail "libqvogg1 does not depend on libvorbisfile3"
+    grep -q "^libqvogg1 (= $version)" <<<"$(depends libqvogg-dev)" || fail "libqvogg-dev: $(depends libqvogg-dev)"
+    grep -q "libqvogg1 (>= $version)" <<<"$(depends qvogg-tools)" || fail "qvogg-tools: $(depends qvogg-tools)"
+    if grep -qi 'qt' <<<"$(depends qvogg-tools)"; then fail "qvogg-tools depends on Qt: $(depends qvogg-tools)"; fi
+    grep -q "libqvogg1 (>= $version).*qt6-qpa-plugins" <<<"$(depends qvsetup)" || fail "qvsetup: $(depends qvsetup)"
+    control=$(dpkg-deb --ctrl-tarfile "$(deb libqvogg1)" | tar -t | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$control" = "control md5sums shlibs symbols triggers " ] || fail "libqvogg1's control files are $control"
+    # The symbols file names exactly the library's dynamic symbols.
+    dpkg-deb -R "$(deb libqvogg1)" "$work/libqvogg1"
+    diff <(sed -n 's/^ \([A-Za-z_]*\)@Base .*/\1/p' "$work/libqvogg1/DEBIAN/symbols" | sort) \
+         <(nm -D --defined-only "$work/libqvogg1/usr/$libdir/libqvogg.so.1.0.0" | awk '{ print $3 }' | sort) ||
+        fail "the symbols file does not list the library's exports"
+
+    # A program of someone else's, linked against the library, needs
+    # libqvogg1 and nothing of the installer (dpkg-shlibdeps reads the
+    # library package's symbols file).
+    cc -o "$work/convert" "$source/tests/install/consumer/convert.c" -I"$stage/usr/include" \
+        -L"$work/libqvogg1/usr/$libdir" -l:libqvogg.so.1
+    mkdir -p "$work/shlibdeps/debian" && touch "$work/shlibdeps/debian/control"
+    needs=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O -l"$work/libqvogg1/usr/$libdir" "$work/convert" 2>/dev/null)
+    grep -q "libqvogg1 (>= $version)" <<<"$needs" || fail "a program linked against the library: $needs"
+    if grep -qiE 'qvsetup|qvogg-tools|qt' <<<"$needs"; then fail "a program linked against the library: $needs"; fi
+
+    # lintian --pedantic: information only, no warning or error.
+    report=$(cd "$work/package" && lintian --pedantic --tag-display-limit 0 ./*.deb 2>&1 | grep -v 'running with root privileges' || true)
     echo "$report"
-    if grep -q '^E:' <<<"$report"; then
-        fail "lintian reports errors"
+    if grep -q '^[EW]:' <<<"$report"; then
+        fail "lintian reports errors or warnings"
     fi
     ;;
 *)
