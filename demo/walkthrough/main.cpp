@@ -30,6 +30,7 @@
 #include "HostError.h"
 #include "HostPath.h"
 #include "InstallReport.h"
+#include "InstallerLanguage.h"
 #include "SetupProgram.h"
 #include "WalkSeam.h"
 #include "WalkThrough.h"
@@ -187,6 +188,8 @@ int main(int argc, char** argv) {
         return usage();
     }
     QApplication app(argc, argv);
+    // The window speaks the language that the installer would pick here.
+    InstallerLanguage::choose(InstallerLanguage::fromEnvironment(false));
     frmSetup::prepareApplication(app);
     const QString medium = QDir(QString::fromLocal8Bit(argv[first])).absolutePath();
     const QString pictures = QDir(QString::fromLocal8Bit(argv[first + 1])).absolutePath();

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+#include "InstallerLanguage.h"
 
 // The installer's command line. Without options it opens its window; the
 // options choose the console front ends and set what their user would
 // choose on the screens. One table lists every option, for the parser and
 // for the help text alike.
 class CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
 public:
     enum class Mode {
         window,      // no mode option: the window (or, without a display, see main)
@@ -46,10 +51,14 @@ public:
     // --uninstall: remove the installed game instead of installing it, in
     // the window, or on the console with --silent or --text.
     bool uninstall() const { return m_uninstall; }
-    // What is wrong with the arguments, for Mode::usageError.
-    const QString& error() const { return m_error; }
+    // The language that --language chose; empty when not given.
+    std::optional<InstallerLanguage::Language> language() const { return m_language; }
+    // What is wrong with the arguments, for Mode::usageError, in the
+    // installer's language as installed when it is called.
+    QString error() const;
 
-    // The whole --help text, and the one-line usage shown with an error.
+    // The whole --help text, and the usage shown with an error, in the
+    // installer's language as installed when they are called.
     static QString helpText();
     static QString usageLine();
     static QString versionText();
@@ -61,6 +70,8 @@ private:
     std::optional<bool> m_menu;
     QString m_log;
     QString m_medium;
-    QString m_error;
+    const char* m_errorSource = nullptr;  // a text of the catalogue; null: the argument as is
+    QStringList m_errorArguments;
+    std::optional<InstallerLanguage::Language> m_language;
     bool m_uninstall = false;
 };

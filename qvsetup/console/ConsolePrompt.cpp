@@ -36,10 +36,13 @@ std::optional<bool> ConsolePrompt::yesNo(const QString& question, bool byDefault
         if (word.isEmpty()) {
             return byDefault;
         }
-        if (word == QLatin1String("y") || word == QLatin1String("yes")) {
+        // The English words in every language, and the Japanese ones too.
+        if (word == QLatin1String("y") || word == QLatin1String("yes") ||
+            word == QStringLiteral("はい")) {
             return true;
         }
-        if (word == QLatin1String("n") || word == QLatin1String("no")) {
+        if (word == QLatin1String("n") || word == QLatin1String("no") ||
+            word == QStringLiteral("いいえ")) {
             return false;
         }
     }

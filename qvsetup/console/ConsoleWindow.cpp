@@ -9,13 +9,7 @@
 #include "ConsolePrompt.h"
 #include "StopSignals.h"
 #include "WindowLayout.h"
-
-namespace {
-
-// The one fixed caption of the window, which the flow never sets.
-const QString kGameCaption = QStringLiteral("ゲーム開始");
-
-}  // namespace
+#include "WindowTexts.h"
 
 ConsoleWindow::ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt)
     : m_output(output), m_prompt(prompt) {
@@ -25,7 +19,7 @@ ConsoleWindow::ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt)
         control.top = placement.top;
         control.width = placement.width;
     }
-    state(Control::cmdGame).text = kGameCaption;
+    state(Control::cmdGame).text = WindowTexts::caption(Control::cmdGame);
 }
 
 QString ConsoleWindow::plainCaption(const QString& caption) {
@@ -136,9 +130,8 @@ void ConsoleWindow::closeRequest() {
     }
     m_closing = true;
     if (StopSignals::requested()) {
-        m_output.line(
-            QStringLiteral("qvsetup: %1: cancelling").arg(QLatin1String(StopSignals::signalName())),
-            true);
+        m_output.line(tr("qvsetup: %1: 中止します").arg(QLatin1String(StopSignals::signalName())),
+                      true);
     }
     int cancel = 0;
     m_events->Form_QueryUnload(cancel, 0);
@@ -165,11 +158,11 @@ void ConsoleWindow::messageBox(const QString& text) {
 bool ConsoleWindow::askYesNo(const QString& text) {
     printBox(text);
     if (m_closing) {
-        m_output.line(QStringLiteral("-> yes"), m_prompt == nullptr);
+        m_output.line(tr("-> はい"), m_prompt == nullptr);
         return true;
     }
     if (m_prompt == nullptr) {
-        m_output.line(m_removing ? QStringLiteral("-> yes") : QStringLiteral("-> no"), true);
+        m_output.line(m_removing ? tr("-> はい") : tr("-> いいえ"), true);
         return m_removing;
     }
     // No answer (the input ended, or a signal came) leaves nobody to go on

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 
@@ -29,6 +30,8 @@ class ConsolePrompt;
 // Cancel. The end of the program throws ProgramEnded with its status, for
 // the front end's driver to catch.
 class ConsoleWindow : public SetupWindow {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleWindow)
+
 public:
     ConsoleWindow(ConsoleOutput& output, ConsolePrompt* prompt);
 

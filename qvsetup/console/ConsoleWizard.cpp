@@ -16,16 +16,6 @@
 #include "clsSetup.h"
 #include "mdlSetup.h"
 
-namespace {
-
-const QString kNoDrive = QStringLiteral("qvsetup: no drive of the prefix holds %1");
-const QString kTooLittleSpace =
-    QStringLiteral("qvsetup: the install needs %1 MB, and the disk of %2 has %3 MB free");
-const QString kFolderRefused =
-    QStringLiteral("qvsetup: the install folder %1 was refused; nothing was installed");
-
-}  // namespace
-
 ConsoleWizard::ConsoleWizard(Options options)
     : m_options(std::move(options)),
       m_output(std::make_unique<ConsoleOutput>()),
@@ -39,7 +29,7 @@ QString ConsoleWizard::windowsFolder(const QString& folder) const {
     }
     const std::optional<QString> windows = HostPath::toWindows(folder);
     if (!windows) {
-        m_output->line(kNoDrive.arg(folder), true);
+        m_output->line(tr("qvsetup: %1 はどのドライブにも含まれません").arg(folder), true);
         m_window->endProgram(CommandLine::kExitError);
     }
     return *windows;
@@ -50,9 +40,9 @@ int ConsoleWizard::run() {
         try {
             m_output->openLog(m_options.log);
         } catch (const HostError& error) {
-            m_output->line(QStringLiteral("qvsetup: cannot open the log file %1: %2")
-                               .arg(m_options.log, error.message()),
-                           true);
+            m_output->line(
+                tr("qvsetup: 記録ファイル %1 を開けません: %2").arg(m_options.log, error.message()),
+                true);
             return CommandLine::kExitError;
         }
     }
@@ -149,7 +139,10 @@ void ConsoleWizard::unattendedScreen() {
         // A check of the install step sent the user back to the folder,
         // which nobody is there to correct.
         printShortfall();
-        m_output->line(kFolderRefused.arg(s.FullPath), true);
+        m_output->line(tr("qvsetup: インストール先のフォルダ %1 "
+                          "は受け付けられませんでした。何もインストールしていません")
+                           .arg(s.FullPath),
+                       true);
         w.endProgram(CommandLine::kExitError);
     }
 }
@@ -217,10 +210,12 @@ void ConsoleWizard::printShortfall() {
     // What is needed rounded up, what is free rounded down: never a figure
     // that makes the folder look large enough.
     constexpr uint64_t kMegabyte = 1048576;
-    m_output->line(kTooLittleSpace.arg((space->needed + kMegabyte - 1) / kMegabyte)
-                       .arg(m_module->setup().FullPath)
-                       .arg(space->free / kMegabyte),
-                   true);
+    m_output->line(
+        tr("qvsetup: インストールには %1 MB が必要ですが、%2 のディスクの空きは %3 MB です")
+            .arg((space->needed + kMegabyte - 1) / kMegabyte)
+            .arg(m_module->setup().FullPath)
+            .arg(space->free / kMegabyte),
+        true);
 }
 
 void ConsoleWizard::textFinishScreen() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@ class mdlSetup;
 // screen's Next; as the text wizard, it asks on every screen what the window
 // would let the user do.
 class ConsoleWizard {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleWizard)
+
 public:
     struct Options {
         bool unattended = true;

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -30,8 +31,10 @@ constexpr int kNameAttempts = 100;
 // As many links as the kernel follows in one path before it gives up.
 constexpr int kMostLinks = 40;
 
-const QString kNotRegular =
-    QStringLiteral("通常のファイルではありません (デバイス、名前付きパイプまたはソケットです)");
+QString notRegular() {
+    return QCoreApplication::translate(
+        "AtomicFile", "通常のファイルではありません (デバイス、名前付きパイプまたはソケットです)");
+}
 
 bool isUniqueCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -234,7 +237,7 @@ void AtomicFile::lookAtFinal(const QString& hostPath) {
         if (S_ISDIR(st.st_mode)) {
             fail(EISDIR);
         }
-        throwHostError(m_operation, m_windowsPath, m_hostPath, kNotRegular);
+        throwHostError(m_operation, m_windowsPath, m_hostPath, notRegular());
     }
 }
 

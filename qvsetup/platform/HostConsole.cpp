@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "ConsoleCharset.h"
 #include "StopSignals.h"
 
 namespace {
@@ -39,7 +40,9 @@ bool HostConsole::inputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 bool HostConsole::isTerminal(Stream stream) { return ::isatty(descriptor(stream)) == 1; }
 
-void HostConsole::write(Stream stream, const QString& text) { writeBytes(stream, text.toUtf8()); }
+void HostConsole::write(Stream stream, const QString& text) {
+    writeBytes(stream, ConsoleCharset::current().encode(text));
+}
 
 void HostConsole::writeBytes(Stream stream, const QByteArray& bytes) {
     (void)writeAll(descriptor(stream), bytes);  // lost silently, as said above
@@ -90,6 +93,6 @@ HostConsole::Read HostConsole::readLine(QString& line) {
     if (bytes.endsWith('\r')) {
         bytes.chop(1);
     }
-    line = QString::fromUtf8(bytes);
+    line = ConsoleCharset::current().decode(bytes);
     return Read::line;
 }

@@ -6,8 +6,8 @@
 
 // The program's standard streams and its surroundings as the console front
 // end needs them: whether a display or a terminal is there, unbuffered
-// writes of UTF-8 text, and line reads that give way to SIGINT and SIGTERM
-// (StopSignals) instead of waiting on.
+// writes of text in the terminal's character set, and line reads that give way to SIGINT and
+// SIGTERM (StopSignals) instead of waiting on.
 class HostConsole {
 public:
     enum class Stream { out, err };
@@ -32,9 +32,10 @@ public:
     static bool inputIsTerminal();
     static bool isTerminal(Stream stream);
 
-    // Writes the text as UTF-8, all of it (a write cut short or interrupted
-    // goes on). A stream that cannot be written (closed, a full disk) loses
-    // the text silently: the install itself does not depend on its output.
+    // Writes the text in the terminal's character set (ConsoleCharset), all
+    // of it (a write cut short or interrupted goes on). A stream that cannot
+    // be written (closed, a full disk) loses the text silently: the install
+    // itself does not depend on its output.
     static void write(Stream stream, const QString& text);
     static void writeBytes(Stream stream, const QByteArray& bytes);
     // The same onto any open descriptor (the log file); false when it
@@ -43,6 +44,7 @@ public:
 
     // Reads one line from standard input, byte by byte so that nothing
     // beyond the line is taken from a shared input. A final line without a
-    // line end still counts as a line; a CR before the LF is dropped.
+    // line end still counts as a line; a CR before the LF is dropped. The
+    // bytes are read in the terminal's character set.
     static Read readLine(QString& line);
 };

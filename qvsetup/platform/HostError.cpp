@@ -33,8 +33,6 @@ constexpr Reason kReasons[] = {
     {EXDEV, QT_TRANSLATE_NOOP("HostError", "別のドライブへは移動できません")},
 };
 
-QString text(const char* source) { return QCoreApplication::translate("HostError", source); }
-
 QString whatText(HostOperation operation, const QString& windowsPath, const QString& hostPath,
                  const QString& reason) {
     return hostOperationName(operation) + QLatin1String(": ") + windowsPath + QLatin1String(" (") +
@@ -66,10 +64,10 @@ HostError::HostError(HostOperation operation, QString windowsPath, QString hostP
 QString HostError::reasonText(int error) {
     for (const Reason& reason : kReasons) {
         if (reason.error == error) {
-            return text(reason.text);
+            return tr(reason.text);
         }
     }
-    return text("システムのエラー (番号 %1)").arg(error);
+    return tr("システムのエラー (番号 %1)").arg(error);
 }
 
 QString HostError::systemName(int error) {
@@ -82,13 +80,13 @@ QString HostError::systemName(int error) {
 QString HostError::userText() const {
     QString result = hostOperationSentence(m_operation);
     if (!m_windowsPath.isEmpty()) {
-        result += QLatin1String("\r\n") + text("場所: ") + m_windowsPath;
+        result += QLatin1String("\r\n") + tr("場所: ") + m_windowsPath;
     }
     if (!m_hostPath.isEmpty() && m_hostPath != m_windowsPath) {
         result += QString::fromUtf8("\r\n(") + m_hostPath + QLatin1Char(')');
     }
     if (!m_message.isEmpty()) {
-        result += QLatin1String("\r\n") + text("理由: ") + m_message;
+        result += QLatin1String("\r\n") + tr("理由: ") + m_message;
         if (m_error != 0) {
             result += QLatin1String(" (") + systemName(m_error) + QLatin1Char(')');
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <stdexcept>
 
@@ -11,6 +12,8 @@
 // reason of the host layer's own where there is none (a drive that does not
 // exist).
 class HostError : public std::runtime_error {
+    Q_DECLARE_TR_FUNCTIONS(HostError)
+
 public:
     // A failed system call: error is the error number it set.
     HostError(HostOperation operation, QString windowsPath, QString hostPath, int error);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
@@ -39,14 +40,6 @@ std::optional<struct stat> statOf(const QString& hostPath) {
 
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-QString driveMissing(const QString& windowsPath) {
-    const QString drive = WindowsPath::driveName(windowsPath);
-    if (drive.isEmpty()) {
-        return QStringLiteral("パスにドライブ名がありません");
-    }
-    return QStringLiteral("ドライブ %1 がありません").arg(drive);
-}
-
 // Closes a descriptor when it leaves scope.
 class FileDescriptor {
 public:
@@ -70,6 +63,14 @@ bool lessByName(const QString& a, const QString& b) {
 }
 
 }  // namespace
+
+QString HostFiles::driveMissing(const QString& windowsPath) {
+    const QString drive = WindowsPath::driveName(windowsPath);
+    if (drive.isEmpty()) {
+        return QCoreApplication::translate("HostFiles", "パスにドライブ名がありません");
+    }
+    return QCoreApplication::translate("HostFiles", "ドライブ %1 がありません").arg(drive);
+}
 
 QString HostFiles::hostPathOf(HostOperation operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);

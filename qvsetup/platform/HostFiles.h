@@ -136,4 +136,7 @@ public:
     // The host path of a Windows path; HostError when it has no existing
     // drive.
     static QString hostPathOf(HostOperation operation, const QString& windowsPath);
+    // The reason for a path whose drive does not exist, in the installer's
+    // language: "ドライブ Q: がありません", or that the path names no drive.
+    static QString driveMissing(const QString& windowsPath);
 };

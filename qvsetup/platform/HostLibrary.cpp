@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include "SystemError.h"
 
 namespace {
@@ -36,11 +38,11 @@ void* HostLibrary::symbol(const char* name) const {
     void* address = dlsym(m_handle, name);
     if (address == nullptr) {
         const char* error = dlerror();
-        throwHostError(
-            HostOperation::GetProcAddress, QString(), m_path,
-            error != nullptr
-                ? QString::fromLocal8Bit(error)
-                : QStringLiteral("%1 のアドレスが空です").arg(QString::fromLatin1(name)));
+        throwHostError(HostOperation::GetProcAddress, QString(), m_path,
+                       error != nullptr
+                           ? QString::fromLocal8Bit(error)
+                           : QCoreApplication::translate("HostLibrary", "%1 のアドレスが空です")
+                                 .arg(QString::fromLatin1(name)));
     }
     return address;
 }

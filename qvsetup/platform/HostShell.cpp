@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <optional>
 
+#include "HostFiles.h"
 #include "HostPath.h"
 #include "SystemError.h"
 #include "WinePrefix.h"
@@ -44,8 +46,10 @@ void spawn(HostOperation operation, const QString& windowsPath, const QString& h
     if (!program.contains(QLatin1Char('/'))) {
         executable = QStandardPaths::findExecutable(program);
         if (executable.isEmpty()) {
-            throwHostError(operation, windowsPath, hostPath,
-                           QStringLiteral("%1 が PATH のどこにもありません").arg(program));
+            throwHostError(
+                operation, windowsPath, hostPath,
+                QCoreApplication::translate("HostShell", "%1 が PATH のどこにもありません")
+                    .arg(program));
         }
     } else if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
         throwSystemError(operation, windowsPath, hostPath, errno);
@@ -69,9 +73,9 @@ void spawn(HostOperation operation, const QString& windowsPath, const QString& h
         process.setWorkingDirectory(workingFolder);
     }
     if (!process.startDetached()) {
-        throwHostError(
-            operation, windowsPath, hostPath,
-            QStringLiteral("%1 を起動できません: %2").arg(executable, process.errorString()));
+        throwHostError(operation, windowsPath, hostPath,
+                       QCoreApplication::translate("HostShell", "%1 を起動できません: %2")
+                           .arg(executable, process.errorString()));
     }
 }
 
@@ -84,8 +88,7 @@ QString folderOf(const QString& hostPath) {
 QString existingHostPath(HostOperation operation, const QString& windowsPath) {
     const std::optional<QString> host = HostPath::toHost(windowsPath);
     if (!host) {
-        throwHostError(operation, windowsPath, QString(),
-                       QStringLiteral("パスのドライブがありません"));
+        throwHostError(operation, windowsPath, QString(), HostFiles::driveMissing(windowsPath));
     }
     struct stat st;
     if (::stat(QFile::encodeName(*host).constData(), &st) != 0) {
@@ -168,7 +171,7 @@ void HostShell::run(const QString& commandText) {
     QStringList words = splitCommandLine(commandText);
     if (words.isEmpty()) {
         throwHostError(operation, commandText, QString(),
-                       QStringLiteral("開くものが指定されていません"));
+                       QCoreApplication::translate("HostShell", "開くものが指定されていません"));
     }
     const QString target = words.takeFirst();
     if (isAddress(target)) {

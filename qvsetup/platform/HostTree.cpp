@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "Cp932.h"
+#include "HostFiles.h"
 #include "HostPath.h"
 #include "SystemError.h"
 #include "WindowsName.h"
@@ -28,7 +30,8 @@ const HostOperation kOperation = HostOperation::ReadTree;
 QString reasonOf(HostTree::Problem problem, const QString& other) {
     switch (problem) {
         case HostTree::Problem::kLinkOutside:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "HostTree",
                        "シンボリックリンクがゲームのフォルダの外を指しています (リンク先: %1)。")
                 .arg(other);
         case HostTree::Problem::kLinkOutsideMedium:
@@ -38,27 +41,31 @@ QString reasonOf(HostTree::Problem problem, const QString& other) {
                        "そのファイルは媒体のものではないため、インストールできません。")
                 .arg(other);
         case HostTree::Problem::kLinkCycle:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "HostTree",
                        "シンボリックリンクがそれ自身を含むフォルダを指していて、たどると終わりがあ"
-                       "りま"
-                       "せん (リンク先: %1)。")
+                       "りません (リンク先: %1)。")
                 .arg(other);
         case HostTree::Problem::kLinkDangling:
-            return QStringLiteral("シンボリックリンクの指す先がありません (リンク先: %1)。")
+            return QCoreApplication::translate(
+                       "HostTree", "シンボリックリンクの指す先がありません (リンク先: %1)。")
                 .arg(other);
         case HostTree::Problem::kNameUndecodable:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "HostTree",
                 "名前が UTF-8 でもコード ページ 932 でもありません (読めないバイトは \\x の後に 16 "
                 "進数で示しています)。");
         case HostTree::Problem::kNameRefused:
             return WindowsName::refusal(other);
         case HostTree::Problem::kNamesClash:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "HostTree",
                        "%1 とは大文字と小文字しか違わず、Windows では同じ名前になります。どちらかが"
                        "失われるため、インストールできません。")
                 .arg(other);
         case HostTree::Problem::kNotAFile:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "HostTree",
                 "ファイルでもフォルダでもありません (デバイス、名前付きパイプまたはソケット)。"
                 "コピーできないため、インストールできません。");
     }
@@ -351,9 +358,8 @@ std::vector<HostTree::Entry> HostTree::list(const QString& windowsFolder,
                                             const std::function<void()>& betweenFolders) {
     const std::optional<QString> host = HostPath::toHost(windowsFolder);
     if (!host) {
-        throwHostError(
-            HostOperation::GetFolder, windowsFolder, QString(),
-            QStringLiteral("ドライブ %1 がありません").arg(WindowsPath::driveName(windowsFolder)));
+        throwHostError(HostOperation::GetFolder, windowsFolder, QString(),
+                       HostFiles::driveMissing(windowsFolder));
     }
     return list(QFile::encodeName(*host), windowsFolder, betweenFolders);
 }

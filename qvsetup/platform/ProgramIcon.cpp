@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramIcon.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,8 +41,9 @@ struct Target {
 
 void makeFolders(const QString& hostFolder, const Target& target) {
     if (!QDir().mkpath(hostFolder)) {
-        throwHostError(target.operation, target.windowsPath, hostFolder,
-                       QStringLiteral("アイコンのフォルダを作れません"));
+        throwHostError(
+            target.operation, target.windowsPath, hostFolder,
+            QCoreApplication::translate("ProgramIcon", "アイコンのフォルダを作れません"));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -61,7 +62,8 @@ QString hostTargetOf(const QString& shortcutPath, const QString& windowsTarget) 
     const std::optional<QString> host = HostPath::toHost(windowsTarget);
     if (!host) {
         throwHostError(kOperation, shortcutPath, QString(),
-                       QStringLiteral("リンク先 %1 のドライブがありません").arg(windowsTarget));
+                       QCoreApplication::translate("Shortcut", "リンク先 %1 のドライブがありません")
+                           .arg(windowsTarget));
     }
     return *host;
 }
@@ -111,7 +113,8 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     if (!isLink && !isEntry) {
         throwHostError(
             kOperation, windowsPath, QString(),
-            QStringLiteral("ショートカットのファイル名は .lnk か .desktop で終わります"));
+            QCoreApplication::translate(
+                "Shortcut", "ショートカットのファイル名は .lnk か .desktop で終わります"));
     }
     const QString host = HostFiles::hostPathOf(kOperation, windowsPath);
     const IconLocation icon = parseIconLocation(iconLocation);
@@ -133,9 +136,10 @@ void Shortcut::write(const QString& windowsPath, const QString& target,
     QByteArray bytes;
     if (isLink) {
         if (WindowsPath::driveLetter(target).isNull()) {
-            throwHostError(
-                kOperation, windowsPath, host,
-                QStringLiteral("リンク先 %1 はドライブ文字で始まるパスではありません").arg(target));
+            throwHostError(kOperation, windowsPath, host,
+                           QCoreApplication::translate(
+                               "Shortcut", "リンク先 %1 はドライブ文字で始まるパスではありません")
+                               .arg(target));
         }
         // The program starts in its own folder, as the desktop entries start
         // it, whoever starts the shortcut and wherever they stand.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ void writeFile(const QString& hostPath, const QByteArray& bytes, mode_t mode,
                const QString& windowsPath) {
     if (!QDir().mkpath(QFileInfo(hostPath).path())) {
         throwHostError(kCreate, windowsPath, QFileInfo(hostPath).path(),
-                       QStringLiteral("フォルダを作れません"));
+                       QCoreApplication::translate("ShortcutExport", "フォルダを作れません"));
     }
     AtomicFile out(hostPath, kCreate, windowsPath);
     out.write(bytes);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <climits>
 
@@ -66,9 +67,9 @@ std::optional<QString> UserFolders::path(int csidl) {
         struct stat st;
         if (host && ::lstat(QFile::encodeName(*host).constData(), &st) == 0 &&
             S_ISLNK(st.st_mode)) {
-            throwHostError(
-                HostOperation::GetFolderPath, step, *host,
-                QStringLiteral("リンク先 %1 がありません").arg(QFile::decodeName(linkText(*host))));
+            throwHostError(HostOperation::GetFolderPath, step, *host,
+                           QCoreApplication::translate("UserFolders", "リンク先 %1 がありません")
+                               .arg(QFile::decodeName(linkText(*host))));
         }
         missing.prepend(step);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "WindowsName.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "WindowsPath.h"
@@ -8,8 +9,11 @@
 namespace {
 
 // ERROR_INVALID_NAME as a Japanese Windows words it.
-const QString kInvalidName =
-    QStringLiteral("ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+QString invalidName() {
+    return QCoreApplication::translate(
+        "WindowsName",
+        "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
+}
 
 bool isDeviceName(const QString& name) {
     // The device is named by what stands before the first dot, without the
@@ -39,11 +43,11 @@ bool isDeviceName(const QString& name) {
 QString WindowsName::refusal(const QString& name) {
     for (const QChar c : name) {
         if (c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c)) {
-            return kInvalidName;
+            return invalidName();
         }
     }
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) || isDeviceName(name)) {
-        return kInvalidName;
+        return invalidName();
     }
     return QString();
 }

@@ -72,10 +72,8 @@ bool clsFso::CreateFolder(const QString& strPath) const {
     if (parent.isEmpty()) {
         // The climb reached the top without an existing folder: the drive
         // does not exist (or the path names none).
-        const QString drive = GetDriveName(strPath);
         throw HostError(HostOperation::CreateFolder, strPath, QString(),
-                        drive.isEmpty() ? QStringLiteral("パスにドライブ名がありません")
-                                        : QStringLiteral("ドライブ %1 がありません").arg(drive));
+                        HostFiles::driveMissing(strPath));
     }
     if (!FolderExists(parent)) {
         CreateFolder(parent);

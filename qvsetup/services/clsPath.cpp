@@ -28,13 +28,14 @@ QString clsPath::GetFolderPath(int csidl) const {
     return UserFolders::path(csidl).value_or(kFallback);
 }
 
+QString clsPath::noDrive() { return tr("どのドライブにも含まれないフォルダです"); }
+
 QString clsPath::programFolder() {
     const QString host = HostProgram::folder();
     const std::optional<QString> windows = HostPath::toWindows(host);
     if (host.isEmpty() || !windows) {
         throw HostError(HostOperation::GetModuleFileName, QString(),
-                        host.isEmpty() ? QStringLiteral("/proc/self/exe") : host,
-                        QStringLiteral("どのドライブにも含まれないフォルダです"));
+                        host.isEmpty() ? QStringLiteral("/proc/self/exe") : host, noDrive());
     }
     return *windows;
 }
@@ -43,8 +44,7 @@ QString clsPath::hostFolder(const QString& host) {
     const QString absolute = HostPath::absolute(host);
     const std::optional<QString> windows = HostPath::toWindows(absolute);
     if (!windows) {
-        throw HostError(HostOperation::GetFullPathName, QString(), absolute,
-                        QStringLiteral("どのドライブにも含まれないフォルダです"));
+        throw HostError(HostOperation::GetFullPathName, QString(), absolute, noDrive());
     }
     return *windows;
 }

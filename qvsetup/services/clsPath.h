@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // The user's special folders, looked up once when the object is made, the
 // running program's folder, and the installer's one rule for joining a name to
 // a folder.
 class clsPath {
+    Q_DECLARE_TR_FUNCTIONS(clsPath)
+
 public:
     // Looks up Desktop, ProgramFiles, MyDocuments and StartMenuPrograms, in
     // this order; every folder is "C:\" when the prefix has no drive C:.
@@ -33,6 +36,9 @@ public:
     static QString hostFolder(const QString& host);
 
 private:
+    // The reason for a host folder that no drive of the prefix holds.
+    static QString noDrive();
+
     QString GetFolderPath(int csidl) const;
 
     QString m_myDocuments;

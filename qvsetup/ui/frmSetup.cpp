@@ -8,21 +8,21 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTranslator>
 #include <cstdlib>
 #include <exception>
 
+#include "InstallerLanguage.h"
 #include "JapaneseFont.h"
 #include "LineWidget.h"
 #include "ShapeWidget.h"
 #include "Twips.h"
 #include "WindowIcon.h"
 #include "WindowLayout.h"
+#include "WindowTexts.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ void frmSetup::buildTitleArea() {
                           twips::toPixels(kSeparatorRightTwips), 1);
     }
 
-    auto* lblTitle = makeLabel(this, QStringLiteral("セットアップ"));
+    auto* lblTitle = makeLabel(this, WindowTexts::caption(Control::lblTitle));
     lblTitle->setFont(titleFont());
     keep(Control::lblTitle, lblTitle);
 }
@@ -180,16 +180,16 @@ void frmSetup::buildMessageArea() {
 }
 
 void frmSetup::buildWizardButtons() {
-    m_cmdNext = makeButton(this, QStringLiteral("次へ(&N) >"));
+    m_cmdNext = makeButton(this, WindowTexts::caption(Control::cmdNext));
     m_cmdNext->setDefault(true);
     keep(Control::cmdNext, m_cmdNext);
-    keep(Control::cmdCancel, makeButton(this, QStringLiteral("キャンセル")));
+    keep(Control::cmdCancel, makeButton(this, WindowTexts::caption(Control::cmdCancel)));
 }
 
 void frmSetup::buildProgressPanel() {
     auto* picProgress = makePanel(this);
     keep(Control::picProgress, picProgress);
-    keep(Control::lblProgress, makeLabel(picProgress, QStringLiteral("一部 / 全部 (..%)")));
+    keep(Control::lblProgress, makeLabel(picProgress, WindowTexts::caption(Control::lblProgress)));
     auto* shpProgress = new ShapeWidget(picProgress);
     shpProgress->setFill(kBarColour);
     keep(Control::shpProgress, shpProgress);
@@ -220,17 +220,11 @@ void frmSetup::buildFinishPanel() {
     keep(Control::frmFinish, frmFinish);
     keep(Control::chkDesktop, makeCheckBox(frmFinish, QStringLiteral("scdesktop")));
     keep(Control::chkProgram, makeCheckBox(frmFinish, QStringLiteral("scprogram")));
-    auto* cmdHelp = makeButton(frmFinish, QStringLiteral("説明書"));
-    cmdHelp->setToolTip(QStringLiteral("説明書を表示します。[manual.chm] を開いても良いです。"));
-    keep(Control::cmdHelp, cmdHelp);
-    auto* cmdPatch = makeButton(frmFinish, QStringLiteral("パッチ確認"));
-    cmdPatch->setToolTip(
-        QStringLiteral("ケルナのダウンロードページに接続し、パッチを確認します。できるだけ新しい物"
-                       "を入れてください。"));
-    keep(Control::cmdPatch, cmdPatch);
-    auto* cmdGame = makeButton(frmFinish, QStringLiteral("ゲーム開始"));
-    cmdGame->setToolTip(QStringLiteral("セットアップを終了し、ゲームを開始します。"));
-    keep(Control::cmdGame, cmdGame);
+    for (const Control control : {Control::cmdHelp, Control::cmdPatch, Control::cmdGame}) {
+        auto* button = makeButton(frmFinish, WindowTexts::caption(control));
+        button->setToolTip(WindowTexts::toolTip(control));
+        keep(control, button);
+    }
 }
 
 void frmSetup::chainTabOrder() {
@@ -333,15 +327,7 @@ bool frmSetup::prepareApplication(QApplication& app, const QStringList& carriedF
                                {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
                                 QStringLiteral("VL PGothic"), QStringLiteral("VL Gothic")});
     app.setWindowIcon(WindowIcon::icon());
-
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    app.installTranslator(translator);
-    return true;
+    return InstallerLanguage::install(app);
 }
 
 // ---- controls -----------------------------------------------------------

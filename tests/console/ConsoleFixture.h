@@ -127,7 +127,8 @@ inline std::string differences(const std::map<std::string, std::string>& expecte
 
 // The demo medium with the installer and the library beside it, as shipped,
 // and a prefix with its own desktop, documents and Start menu. The installer
-// runs with nothing in its environment but HOME and WINEPREFIX: no display.
+// runs with nothing in its environment but HOME, WINEPREFIX and LANG: no
+// display.
 class ConsoleInstall : public testing::Test {
 protected:
     void SetUp() override {
@@ -164,8 +165,10 @@ protected:
     }
 
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+        // An English desktop in UTF-8: the installer's own texts in English,
+        // the setup description's as it writes them.
         std::vector<std::string> env = {"HOME=" + home().string(),
-                                        "WINEPREFIX=" + prefix().string()};
+                                        "WINEPREFIX=" + prefix().string(), "LANG=en_US.UTF-8"};
         // A sanitized build's settings are no part of a display: they pass.
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <pwd.h>
@@ -44,6 +45,11 @@ TEST_F(ConsoleInstall, AnswersItsOptionsWithoutADisplay) {
         {{"--dir", "C:\\Games"}, 2, "", "--dir needs --silent or --text"},
         {{"--silent", "stray"}, 2, "", "usage: qvsetup"},
         {{"--silent", "--medium="}, 2, "", "--medium needs a folder"},
+        // The command line's own texts follow --language too.
+        {{"--language", "ja", "--help"}, 0, "使い方: qvsetup", ""},
+        {{"--language=ja", "--help"}, 0, "--language LANG   インストーラ自身の言葉", ""},
+        {{"--language", "ja", "--frobnicate"}, 2, "", "qvsetup: 不明なオプションです: frobnicate"},
+        {{"--language", "fr"}, 2, "", "--language takes ja or en, not fr"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.front());
@@ -54,6 +60,14 @@ TEST_F(ConsoleInstall, AnswersItsOptionsWithoutADisplay) {
         EXPECT_TRUE(contains(result.err, row.err)) << result.err;
     }
     EXPECT_TRUE(contains(qvsetup(m_medium, {"--help"}).out, "3  with --silent or --text: refused"));
+    // A Japanese locale, and C in UTF-8 (an unknown desktop), get Japanese;
+    // plain C, which cannot show it, English.
+    for (const char* lang : {"ja_JP.UTF-8", "C.UTF-8"}) {
+        EXPECT_TRUE(contains(qvsetup(m_medium, {"--help"}, {std::string("LANG=") + lang}).out,
+                             "使い方: qvsetup"))
+            << lang;
+    }
+    EXPECT_TRUE(contains(qvsetup(m_medium, {"--help"}, {"LANG=C"}).out, "usage: qvsetup"));
     EXPECT_FALSE(fs::exists(game()));
 }
 
@@ -314,35 +328,102 @@ private:
     std::size_t m_mark = 0;
 };
 
-TEST_F(ConsoleInstall, TextWizardInATerminal) {
-    Terminal terminal((m_medium / "qvsetup").string(), environment());
-    ASSERT_TRUE(terminal.expect("running the wizard in this terminal")) << terminal.output();
-    ASSERT_TRUE(terminal.expect("== ようこそ ==")) << terminal.output();
-    ASSERT_TRUE(terminal.expect("n = 次へ(N) >, c = キャンセル [n] ")) << terminal.output();
-    terminal.answer("c");  // the Cancel question, answered No
-    ASSERT_TRUE(terminal.expect("[y/N]")) << terminal.output();
-    terminal.answer("");
-    ASSERT_TRUE(terminal.expect("n = 次へ(N) >")) << terminal.output();
-    terminal.answer("n");
-    ASSERT_TRUE(terminal.expect("== インストール先 ==")) << terminal.output();
-    ASSERT_TRUE(terminal.expect("> [C:\\Program Files\\Ruritama\\] ")) << terminal.output();
-    terminal.answer("");
-    ASSERT_TRUE(terminal.expect("[n] ")) << terminal.output();
-    terminal.answer("");
-    ASSERT_TRUE(terminal.expect("== セットアップ完了 ==")) << terminal.output();
-    ASSERT_TRUE(terminal.expect("デスクトップにアイコンを作る [y/N] ")) << terminal.output();
-    terminal.answer("y");
-    ASSERT_TRUE(terminal.expect("スタートメニューに登録する [y/N] ")) << terminal.output();
-    terminal.answer("n");
-    ASSERT_TRUE(terminal.expect("g = ゲーム開始")) << terminal.output();
-    terminal.answer("");
-    EXPECT_EQ(terminal.status(), 0) << terminal.output();
+// Text as a terminal of the character set shows it: converted by iconv,
+// every character the set cannot hold as '?'.
+std::string shownIn(const std::string& charset, const std::string& utf8) {
+    if (charset == "UTF-8") {
+        return utf8;
+    }
+    iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xF0) {
+            length = 4;
+        } else if (lead >= 0xE0) {
+            length = 3;
+        } else if (lead >= 0xC0) {
+            length = 2;
+        }
+        std::string one = utf8.substr(i, length);
+        char converted[8];
+        char* in = one.data();
+        std::size_t inLeft = one.size();
+        char* outPtr = converted;
+        std::size_t outLeft = sizeof converted;
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            out += '?';
+        } else {
+            out.append(converted, sizeof converted - outLeft);
+        }
+        i += length;
+    }
+    iconv_close(cd);
+    return out;
+}
 
-    EXPECT_TRUE(contains(terminal.output(), "\r[ 92%] コピー中 14/14 (92%)")) << "in place";
-    EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Field.wav"));
-    EXPECT_TRUE(fs::exists(desktopShortcut()));
-    EXPECT_FALSE(fs::exists(menuShortcut()));
-    EXPECT_TRUE(contains(readFile(record()), "version=1.00"));
+// The same install through a pseudo-terminal in each kind of locale: the
+// installer's own texts in the locale's language (English where the
+// character set holds no Japanese), everything in the terminal's character
+// set, the description's texts with '?' for what it cannot show. None of
+// these locales needs to be installed on the machine.
+TEST_F(ConsoleInstall, TextWizardInATerminal) {
+    struct Row {
+        std::string lang;
+        std::string charset;
+        std::string notice;
+        std::string game;
+    };
+    const Row rows[] = {
+        {"ja_JP.UTF-8", "UTF-8", "ウィザードをこの端末で進めます", "g = ゲーム開始"},
+        {"ja_JP.eucJP", "EUC-JP", "ウィザードをこの端末で進めます", "g = ゲーム開始"},
+        {"ja_JP.SJIS", "SHIFT_JIS", "ウィザードをこの端末で進めます", "g = ゲーム開始"},
+        {"en_US.UTF-8", "UTF-8", "running the wizard in this terminal", "g = Start Game"},
+        {"C", "ANSI_X3.4-1968", "running the wizard in this terminal", "g = Start Game"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.lang);
+        makePrefix();
+        const auto shown = [&](const std::string& text) { return shownIn(row.charset, text); };
+        Terminal terminal((m_medium / "qvsetup").string(), environment({"LANG=" + row.lang}));
+        ASSERT_TRUE(terminal.expect(shown(row.notice))) << terminal.output();
+        ASSERT_TRUE(terminal.expect(shown("== ようこそ =="))) << terminal.output();
+        ASSERT_TRUE(terminal.expect(shown("n = 次へ(N) >, c = キャンセル [n] ")))
+            << terminal.output();
+        terminal.answer("c");  // the Cancel question, answered No
+        ASSERT_TRUE(terminal.expect("[y/N]")) << terminal.output();
+        terminal.answer("");
+        ASSERT_TRUE(terminal.expect(shown("n = 次へ(N) >"))) << terminal.output();
+        terminal.answer("n");
+        ASSERT_TRUE(terminal.expect(shown("== インストール先 =="))) << terminal.output();
+        ASSERT_TRUE(terminal.expect("> [C:\\Program Files\\Ruritama\\] ")) << terminal.output();
+        terminal.answer("");
+        ASSERT_TRUE(terminal.expect("[n] ")) << terminal.output();
+        terminal.answer("");
+        ASSERT_TRUE(terminal.expect(shown("== セットアップ完了 =="))) << terminal.output();
+        ASSERT_TRUE(terminal.expect(shown("デスクトップにアイコンを作る [y/N] ")))
+            << terminal.output();
+        terminal.answer("y");
+        ASSERT_TRUE(terminal.expect(shown("スタートメニューに登録する [y/N] ")))
+            << terminal.output();
+        terminal.answer("n");
+        ASSERT_TRUE(terminal.expect(shown(row.game))) << terminal.output();
+        terminal.answer("");
+        EXPECT_EQ(terminal.status(), 0) << terminal.output();
+
+        EXPECT_TRUE(contains(terminal.output(), shown("\r[ 92%] コピー中 14/14 (92%)")))
+            << "in place";
+        if (row.charset != "UTF-8") {
+            // Nothing reaches the terminal as UTF-8 bytes it would garble.
+            EXPECT_FALSE(contains(terminal.output(), "\xE3\x81")) << terminal.output();
+        }
+        EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Field.wav"));
+        EXPECT_TRUE(fs::exists(desktopShortcut()));
+        EXPECT_FALSE(fs::exists(menuShortcut()));
+        EXPECT_TRUE(contains(readFile(record()), "version=1.00"));
+    }
 }
 
 // A folder typed in gets its own free space; the game started from the
@@ -351,7 +432,7 @@ TEST_F(ConsoleInstall, TextWizardInATerminal) {
 TEST_F(ConsoleInstall, TextWizardTypedFolderAndGameStartedFromIt) {
     const fs::path log = m_root / "install.log";
     const fs::path target = m_root / "Games/瑠璃玉";
-    Terminal terminal((m_medium / "qvsetup").string(), environment(),
+    Terminal terminal((m_medium / "qvsetup").string(), environment({"LANG=ja_JP.UTF-8"}),
                       {"--text", "--log", log.string()});
     ASSERT_TRUE(terminal.expect("n = 次へ(N) >")) << terminal.output();
     terminal.answer("n");

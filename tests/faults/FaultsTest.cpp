@@ -232,7 +232,7 @@ TEST_F(FaultsTest, TooSmallDiskIsRefusedAtTheFolderStepWithNothingWritten) {
         ASSERT_TRUE(console.exited) << qPrintable(transcript(console));
         EXPECT_EQ(console.status, row.status) << qPrintable(transcript(console));
         EXPECT_TRUE(console.transcript.contains(QRegularExpression(QStringLiteral(
-            "the install needs [0-9]+ MB, and the disk of C:.*Quest.* has 1 MB free"))))
+            "インストールには [0-9]+ MB が必要ですが、C:.*Quest.* のディスクの空きは 1 MB です"))))
             << qPrintable(transcript(console));
         if (row.status == 2) {
             EXPECT_EQ(console.transcript.count(QStringLiteral("> [")), 2)

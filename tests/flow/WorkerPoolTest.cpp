@@ -92,6 +92,51 @@ TEST(WorkerPool, HoldWaitsForTheRunningJobsAndStartsNoOther) {
     }
 }
 
+// Every worker busy with a job that ends only when the test lets it: hold()
+// returns once the last of them has ended, not before.
+TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
+    for (const int workers : {2, 4}) {
+        SCOPED_TRACE(workers);
+        WorkerPool pool(workers);
+        std::atomic<int> started{0};
+        std::atomic<int> running{0};
+        std::atomic<int> released{0};  // jobs 0 to released - 1 may end
+        size_t last = 0;
+        for (int i = 0; i < workers + 3; ++i) {
+            last = pool.add([&, i] {
+                ++started;
+                ++running;
+                while (released.load() <= i) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                --running;
+            });
+        }
+        while (started < workers) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::atomic<bool> held{false};
+        std::atomic<int> runningWhenHeld{-1};
+        std::thread holder([&] {
+            pool.hold();
+            runningWhenHeld = running.load();
+            held = true;
+        });
+        for (int i = 0; i < workers; ++i) {
+            std::this_thread::sleep_for(5ms);
+            EXPECT_FALSE(held.load()) << workers - i << " jobs still running";
+            released = i + 1;
+        }
+        holder.join();
+        EXPECT_EQ(runningWhenHeld.load(), 0);
+        EXPECT_EQ(started.load(), workers);
+        released = workers + 3;
+        pool.resume();
+        pool.wait(last, 1ms, nullptr);
+        EXPECT_EQ(started.load(), workers + 3);
+    }
+}
+
 TEST(WorkerPool, TheWaitingThreadTicksWhileALongJobRuns) {
     WorkerPool pool(2);
     const std::thread::id caller = std::this_thread::get_id();

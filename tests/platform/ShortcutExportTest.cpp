@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
@@ -93,6 +95,21 @@ struct Row {
     QStringList exported;  // relative to the home folder; {icon} for the icon
 };
 
+// The mode of an entry: a new file's under the umask, with the run bit for
+// each class that may read it (desktops start only entries their owner may
+// run). Checked by its bits: as root, access() grants everything.
+mode_t modeBits(const QString& hostPath) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+mode_t entryModeUnderUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t plain = 0666 & ~mask;
+    return plain | 0100 | ((plain & 040) != 0 ? 010 : 0) | ((plain & 04) != 0 ? 01 : 0);
+}
+
 // Writes each row's shortcut twice, then removes its exports: each time the
 // exported files are exactly the row's, every entry passes
 // desktop-file-validate and names the game, its folder and its icon.
@@ -116,6 +133,7 @@ void checkRows(const QList<Row>& rows, const QString& home) {
                 if (!file.endsWith(".desktop")) {
                     continue;
                 }
+                EXPECT_EQ(modeBits(file), entryModeUnderUmask()) << file.toStdString();
                 const ToolResult check = runTool("desktop-file-validate", {file});
                 EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
                 EXPECT_EQ(check.output, QString()) << check.output.toStdString();
