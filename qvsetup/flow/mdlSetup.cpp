@@ -12,6 +12,7 @@
 #include "DescriptionPaths.h"
 #include "HostError.h"
 #include "InstallNeed.h"
+#include "MediumCheck.h"
 #include "ProfileKeys.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
@@ -145,6 +146,12 @@ void mdlSetup::startUp() {
     m_window = m_loadWindow(*this);
     m_setup->setWindow(*m_window);
 
+    // The setup description is the medium's own file, read whole.
+    if (const QString problem =
+            MediumCheck(*m_fso, m_installerFolder).descriptionProblem(m_setupIni->File());
+        !problem.isEmpty()) {
+        fail(problem);
+    }
     // Without its setup description the installer knows neither the game
     // nor a single text to show: it says what is missing instead of
     // showing an empty window.
@@ -168,6 +175,12 @@ void mdlSetup::Main() {
     guarded([this] {
         startUp();
         clsSetup& s = *m_setup;
+        // What the install takes from the medium is there, and is the medium's.
+        if (const QString problem =
+                MediumCheck(*m_fso, m_installerFolder).entriesProblem(s.Folder, s.HelpFile);
+            !problem.isEmpty()) {
+            fail(problem);
+        }
 
         s.Success = true;
         s.Step = clsSetup::kStepWelcome;
@@ -473,6 +486,11 @@ bool mdlSetup::showStep2() {
     w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
     m_record->save();
+    // A medium that shows every file read-only (an ISO of Joliet names only)
+    // would install a host program that cannot be started.
+    if (!s.ExeFile.isEmpty()) {
+        fso.MakeRunnable(clsPath::AddPath(s.ExeFile, s.FullPath));
+    }
 
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
     const QString helpTarget = clsPath::AddPath(s.HelpFile, s.FullPath);

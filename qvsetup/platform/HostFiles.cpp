@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -400,6 +401,37 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
         *stamp = {static_cast<int64_t>(size != 0 ? size : done), expected.modified};
     }
     return true;
+}
+
+void HostFiles::makeRunnable(const QString& windowsPath) {
+    const std::optional<QString> host = HostPath::toHost(windowsPath);
+    if (!host) {
+        return;
+    }
+    const QByteArray path = encoded(*host);
+    FileDescriptor in(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & S_IXUSR) != 0) {
+        return;
+    }
+    // An ELF program starts with 0x7F "ELF", a script with "#!".
+    char head[4] = {};
+    const ssize_t got = ::pread(in.get(), head, sizeof head, 0);
+    const bool program = (got >= 4 && std::memcmp(head,
+                                                  "\x7f"
+                                                  "ELF",
+                                                  4) == 0) ||
+                         (got >= 2 && head[0] == '#' && head[1] == '!');
+    if (!program) {
+        return;
+    }
+    // The run bit goes with each read bit: a program read-only for all
+    // (a medium that shows every file so) becomes runnable by all.
+    const mode_t mode = (st.st_mode & 07777) | S_IXUSR | ((st.st_mode & 0044) >> 2);
+    if (::fchmod(in.get(), mode) != 0) {
+        throwSystemError(HostOperation::SetFileAttributes, windowsPath, *host, errno);
+    }
 }
 
 void HostFiles::deleteFile(const QString& windowsPath, bool force) {

@@ -92,6 +92,12 @@ public:
     using CopySeam = void (*)(const QByteArray& sourceHost);
     static void setCopySeam(CopySeam seam);
 
+    // Gives a host program (a file that starts with an ELF header or "#!")
+    // its owner's run bit, and read to whoever may read it; any other file,
+    // a missing one, and one that can already run are left as they are.
+    // Neither its size nor its modification time changes.
+    static void makeRunnable(const QString& windowsPath);
+
     // Deletes one file; a read-only one only when force is set.
     static void deleteFile(const QString& windowsPath, bool force);
 

@@ -212,6 +212,12 @@ std::vector<HostTree::Entry> clsFso::ListTree(const QString& strFolder,
     return HostTree::list(strFolder, betweenFolders);
 }
 
+void clsFso::CheckMediumEntry(const QString& strMedium, const QString& strPath) const {
+    HostTree::mediumEntry(strMedium, strPath);
+}
+
+void clsFso::MakeRunnable(const QString& strPath) const { HostFiles::makeRunnable(strPath); }
+
 bool clsFso::SameFolder(const QString& strFolder1, const QString& strFolder2) const {
     return HostFiles::nesting(strFolder1, strFolder2) == HostFiles::Nesting::kSame;
 }

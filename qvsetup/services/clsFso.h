@@ -78,6 +78,16 @@ public:
     // case) and HostError when a folder cannot be read.
     std::vector<HostTree::Entry> ListTree(const QString& strFolder,
                                           const std::function<void()>& betweenFolders) const;
+    // An entry of the medium's folder beside the game tree (the setup
+    // description, the help file, the game folder, the programs), held to
+    // the tree's rule for links (HostTree::mediumEntry): raises
+    // HostTree::Refusal for a link out of the medium, into a cycle or to
+    // nothing. Nothing happens when nothing is there.
+    void CheckMediumEntry(const QString& strMedium, const QString& strPath) const;
+    // Makes a host program (ELF or "#!" script) runnable by its owner, as a
+    // medium whose files all read as read-only would leave it not; other
+    // files, and a missing one, are left as they are.
+    void MakeRunnable(const QString& strPath) const;
     // CopyFile for a file of such a listing, by the same rules, read from
     // where the entry says.
     bool CopyFile(const HostTree::Entry& source, const QString& strDest, bool blnOverWrite) const;

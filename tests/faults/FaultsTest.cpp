@@ -435,14 +435,16 @@ TEST_F(FaultsTest, BrokenSetupDescriptionsEndCleanlyOrInstallWithWhatTheyHold) {
         QString firstBox;  // how the first message box begins; "" for none
     };
     // Without a file, or without a game folder name in it, the installer
-    // knows no path to build on: it names the setup description and ends.
+    // knows no path to build on: it names the setup description and ends;
+    // so it does for a NUL byte, rather than cut a value there.
     const QString missing = QStringLiteral("セットアップ情報ファイルが見つかりません。");
     const QString noFolder = QStringLiteral(
         "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。");
     const Row rows[] = {
         {"missing", false, {}, 1, missing},
         {"empty", true, {}, 1, noFolder},
-        {"binary junk", true, junk, 1, noFolder},
+        {"binary junk", true, junk, 1,
+         QStringLiteral("セットアップ情報ファイルの 2 行目に NUL 文字があります。")},
         // Read as code page 932: every text garbled, every ASCII value intact,
         // so the install itself goes through.
         {"UTF-8", true, FaultMedium::setupText().toUtf8(), 0, QString()},

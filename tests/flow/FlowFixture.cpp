@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "DescriptionPaths.h"
 #include "WinePrefix.h"
 
 int32_t RecordingConverter::OggToWavQv(const QByteArray& hostPath, int32_t stage) {
@@ -50,6 +51,7 @@ void FlowFixture::freshRow() {
     window = nullptr;
     converter = nullptr;
     mainEnded = -1;
+    makeGameFolder = true;
     const QString user = driveC(QStringLiteral("users/") + WinePrefix::userName());
     for (const QString& folder :
          {mediumHost(), driveC(QStringLiteral("Games")), programFilesHost(QStringLiteral("Game")),
@@ -113,6 +115,13 @@ void FlowFixture::writeGameFile(const QString& relative, const QByteArray& bytes
 }
 
 void FlowFixture::startInstaller(std::unique_ptr<MusicConverter> musicConverter) {
+    // The game folder the description names is on the medium (start-up
+    // refuses a medium without it), empty unless a test wrote files there.
+    const QString gameFolder = setupKeys.value("information.folder");
+    if (makeGameFolder && !gameFolder.isEmpty() &&
+        DescriptionPaths::plainNameProblem(gameFolder).isEmpty()) {
+        QDir().mkpath(mediumHost() + QLatin1Char('/') + gameFolder);
+    }
     std::unique_ptr<MusicConverter> recording = std::move(musicConverter);
     if (!recording) {
         auto own = std::make_unique<RecordingConverter>();

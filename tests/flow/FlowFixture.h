@@ -49,4 +49,6 @@ protected:
     FakeSetupWindow* window = nullptr;
     RecordingConverter* converter = nullptr;
     int mainEnded = -1;
+    // startInstaller makes the game folder that the description names.
+    bool makeGameFolder = true;
 };

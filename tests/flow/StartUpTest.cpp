@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "FlowFixture.h"
 #include "WinePrefix.h"
@@ -219,7 +220,7 @@ TEST_F(StartUp, ASetupDescriptionWithoutAGameFolderIsNamedAndEndsTheProgram) {
     };
     const Row rows[] = {
         {"empty file", QByteArray()},
-        {"binary junk", QByteArray::fromHex("00ff813d1a5b9f0d0afe3b3d")},
+        {"binary junk", QByteArray::fromHex("01ff813d1a5b9f0d0afe3b3d")},
         {"other keys only", QByteArray("[information]\r\nexe=game.exe\r\n")},
     };
     for (const Row& row : rows) {
@@ -309,6 +310,84 @@ TEST_F(StartUp, OneInstallerAtATimePerGame) {
     mainEnded = -1;
     startInstaller();
     EXPECT_EQ(mainEnded, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The medium's own files are held to the rule of the game tree: a link that
+// stays inside the medium counts as its target, one that leads out stops the
+// run at start-up naming it, before anything is written; so do a game
+// folder that is not there and a NUL in a value.
+TEST_F(StartUp, TheMediumsOwnFilesAreCheckedBeforeAnythingIsWritten) {
+    struct Row {
+        const char* name;
+        std::function<void()> spoil;
+        QString message;  // "" when the run goes on
+    };
+    const QString outside =
+        QStringLiteral("シンボリックリンクがセットアップのフォルダの外を指しています");
+    const auto linkOut = [this](const char* entry) {
+        return [this, entry] {
+            const QString path = mediumHost() + QLatin1Char('/') + QLatin1String(entry);
+            QFile::rename(path, driveC("elsewhere-") + QLatin1String(entry));
+            ASSERT_TRUE(QFile::link(driveC("elsewhere-") + QLatin1String(entry), path));
+        };
+    };
+    const Row rows[] = {
+        {"a sound medium", [] {}, QString()},
+        {"a help file linked inside the medium",
+         [this] {
+             QFile::rename(mediumHost() + "/manual.html", mediumHost() + "/Game/manual.html");
+             ASSERT_TRUE(QFile::link("Game/manual.html", mediumHost() + "/manual.html"));
+         },
+         QString()},
+        {"a help file linked out of the medium", linkOut("manual.html"), outside},
+        {"a game folder linked out of the medium", linkOut("Game"), outside},
+        {"a setup description linked out of the medium", linkOut("qvsetup.ini"), outside},
+        {"an installer linked out of the medium", linkOut("qvsetup"), outside},
+        {"a help file linked to nothing",
+         [this] {
+             QFile::remove(mediumHost() + "/manual.html");
+             ASSERT_TRUE(QFile::link("gone.html", mediumHost() + "/manual.html"));
+         },
+         QStringLiteral("シンボリックリンクの指す先がありません")},
+        {"no game folder",
+         [this] {
+             QDir(mediumHost() + "/Game").removeRecursively();
+             makeGameFolder = false;
+         },
+         QStringLiteral("ゲームのフォルダ Z:")},
+        {"a NUL in a value",
+         [this] {
+             QFile file(mediumHost() + "/qvsetup.ini");
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write(QByteArray("[else]\r\nextra=a\0b\r\n", 19));
+         },
+         QStringLiteral("行目に NUL 文字があります")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        freshRow();
+        writeSetup();
+        QDir().mkpath(mediumHost() + "/Game");
+        writeBytes(mediumHost() + "/manual.html", "help");
+        writeBytes(mediumHost() + "/qvsetup", "#!/bin/sh\n");
+        row.spoil();
+        startInstaller();
+        if (row.message.isEmpty()) {
+            EXPECT_EQ(mainEnded, -1);
+            EXPECT_TRUE(window->messages.isEmpty()) << window->messages.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(mainEnded, mdlSetup::kExitError);
+        ASSERT_EQ(window->messages.size(), 1);
+        EXPECT_TRUE(window->messages[0].contains(row.message)) << window->messages[0].toStdString();
+        EXPECT_FALSE(QDir(driveC(QStringLiteral("users/") + WinePrefix::userName() +
+                                 QStringLiteral("/Documents/Game")))
+                         .exists());
+    }
 }
 
 }  // namespace

@@ -353,17 +353,57 @@ TEST_F(Wizard, SourcesThatCannotBeDecodedAreNamedBeforeTheFinishScreen) {
     EXPECT_EQ(module->setup().Step, 3);
 }
 
-TEST_F(Wizard, NoMusicAndNoSourceTreeGoStraightToTheFinishScreen) {
+// An empty game folder: one read of it while the count lets the window run.
+TEST_F(Wizard, NoMusicAndAnEmptySourceTreeGoStraightToTheFinishScreen) {
     writeBytes(mediumHost() + "/manual.html", "help");
     writeSetup();
     startInstaller();
     press(Control::cmdNext);
     window->progress.clear();
     ASSERT_EQ(press(Control::cmdNext), -1);
-    EXPECT_EQ(window->progress, QStringList({"label:数えています", "events", "label:コピー中"}));
+    EXPECT_EQ(window->progress,
+              QStringList({"label:数えています", "events", "events", "label:コピー中"}));
     EXPECT_TRUE(converter->calls.isEmpty());
     EXPECT_EQ(module->setup().Step, 3);
     EXPECT_EQ(readBytes(installed("manual.html")), "help");
+}
+
+}  // namespace
+
+namespace {
+
+// The game program, when it is a host program, can run once installed even
+// from a medium that shows every file without its run bits; it stays
+// read-only. A Windows program and a data file are left as they were.
+TEST_F(Wizard, AHostGameProgramGetsItsRunBitAndKeepsItsReadOnlyAttribute) {
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        mode_t installed;
+    };
+    const Row rows[] = {
+        {"an ELF program",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01",
+                    7),
+         0555},
+        {"a script", "#!/bin/sh\necho game\n", 0555},
+        {"a Windows program", "MZ\x90\x00", 0444},
+        {"a data file", "data", 0444},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        freshRow();
+        setupKeys["information.exe"] = "bin\\game";
+        writeGameFile("bin/game", row.bytes);
+        setMode(mediumHost() + "/Game/bin/game", 0444);
+        writeBytes(mediumHost() + "/manual.html", "help");
+        writeSetup();
+        startInstaller();
+        press(Control::cmdNext);
+        ASSERT_EQ(press(Control::cmdNext), -1);
+        EXPECT_EQ(modeOf(programFilesHost("Game/bin/game")) & 0777, row.installed);
+    }
 }
 
 }  // namespace
