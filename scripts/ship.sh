@@ -11,7 +11,8 @@
 # from MEDIUM-SOURCE (default: the demo's medium source, build/demo/medium).
 # The setup description is read by qvsetup-profile from DIR, with the
 # installer's own rules.
-# Nothing else is copied. Permission bits and modification times are kept, so
+# Nothing else is copied, but what the installer carries (below) and what
+# --add names. Permission bits and modification times are kept, so
 # a read-only file of the game arrives read-only; empty folders are kept;
 # symbolic links are replaced by what they point to, so the medium stands on
 # its own; a link's target is never taken from outside the medium source (or,
