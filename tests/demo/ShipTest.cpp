@@ -606,7 +606,10 @@ TEST_F(CarriedShipTest, CarriesWhatTheProgramsLoadWithSearchPathsRelativeToThem)
             if (entry.is_regular_file()) bytes += entry.file_size();
         }
     }
+#ifndef __SANITIZE_ADDRESS__
+    // (A sanitized build carries the sanitizers' runtimes on top.)
     EXPECT_LE(bytes, uintmax_t{90} << 20);
+#endif
     EXPECT_NE(result.output.find("the installer's own files take"), std::string::npos);
     EXPECT_NE(result.output.find("(" + std::to_string(bytes) + " bytes)"), std::string::npos)
         << result.output;
