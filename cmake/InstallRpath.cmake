@@ -12,9 +12,16 @@ set(QV_SYSTEM_PREFIXES / /usr /usr/local)
 
 # Gives the program target, installed into CMAKE_INSTALL_BINDIR as part of
 # the install component, its search path; the further arguments are the
-# search path it has in the build tree ($ORIGIN, or none). Call it after the
-# target's install(TARGETS).
+# search path it has in the build tree ($ORIGIN, or none). With DLOPEN first
+# among them, the path is the older DT_RPATH instead of DT_RUNPATH: the
+# dynamic linker follows a program's DT_RUNPATH only for what the program's
+# own code loads, its DT_RPATH for whatever object calls dlopen (a library,
+# a sanitizer's interceptor). Call it after the target's install(TARGETS).
 function(qv_install_rpath target component)
+  if("${ARGV2}" STREQUAL "DLOPEN")
+    list(POP_FRONT ARGN)
+    target_link_options(${target} PRIVATE -Wl,--disable-new-dtags)
+  endif()
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     set(installed "${CMAKE_INSTALL_LIBDIR}")
   else()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DescriptionPaths.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "WindowsName.h"
@@ -9,26 +10,37 @@ namespace {
 
 bool isSeparator(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
 
-const QString kNotPlainName =
-    QStringLiteral("ファイル名かフォルダ名だけが書けます (\\、/、: と .. は使えません)。");
-const QString kNoNameBeforeExtension = QStringLiteral(
-    "拡張子の前に名前がありません (.desktop だけでは名前のない隠しファイルになります)。");
-const QString kNamesDrive = QStringLiteral(
-    "インストール先のフォルダからの相対パスだけが書けます (ドライブ名、: "
-    "や \\ で始まるパスは使えません)。");
-const QString kClimbsOut = QStringLiteral(
-    "インストール先のフォルダからの相対パスだけが書けます (.. でその外に出ることはできません)。");
+QString notPlainNameText() {
+    return QCoreApplication::translate(
+        "DescriptionPaths", "ファイル名かフォルダ名だけが書けます (\\、/、: と .. は使えません)。");
+}
+QString noNameBeforeExtensionText() {
+    return QCoreApplication::translate(
+        "DescriptionPaths",
+        "拡張子の前に名前がありません (.desktop だけでは名前のない隠しファイルになります)。");
+}
+QString namesDriveText() {
+    return QCoreApplication::translate(
+        "DescriptionPaths",
+        "インストール先のフォルダからの相対パスだけが書けます (ドライブ名、: "
+        "や \\ で始まるパスは使えません)。");
+}
+QString climbsOutText() {
+    return QCoreApplication::translate("DescriptionPaths",
+                                       "インストール先のフォルダからの相対パスだけが書けます (.. "
+                                       "でその外に出ることはできません)。");
+}
 
 }  // namespace
 
 QString DescriptionPaths::plainNameProblem(const QString& value) {
     for (const QChar c : value) {
         if (isSeparator(c) || c == QLatin1Char(':')) {
-            return kNotPlainName;
+            return notPlainNameText();
         }
     }
     if (value == QLatin1String(".") || value == QLatin1String("..")) {
-        return kNotPlainName;
+        return notPlainNameText();
     }
     // A name Windows refuses (CON, a trailing dot) would stop the install at
     // the first folder or file made with it.
@@ -44,14 +56,14 @@ QString DescriptionPaths::shortcutNameProblem(const QString& value) {
     }
     // ".desktop" alone would be a hidden file of no name.
     if (value.startsWith(QLatin1Char('.')) && value.indexOf(QLatin1Char('.'), 1) < 0) {
-        return kNoNameBeforeExtension;
+        return noNameBeforeExtensionText();
     }
     return QString();
 }
 
 QString DescriptionPaths::relativePathProblem(const QString& value) {
     if (value.contains(QLatin1Char(':')) || (!value.isEmpty() && isSeparator(value.front()))) {
-        return kNamesDrive;
+        return namesDriveText();
     }
     qsizetype depth = 0;
     qsizetype start = 0;
@@ -66,7 +78,7 @@ QString DescriptionPaths::relativePathProblem(const QString& value) {
         }
         if (name == QLatin1String("..")) {
             if (--depth < 0) {
-                return kClimbsOut;
+                return climbsOutText();
             }
             continue;
         }

@@ -94,7 +94,7 @@ void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,
     const QString name =
         dot > strShortcut.lastIndexOf(QLatin1Char('\\')) ? strShortcut.left(dot) : strShortcut;
     const QString entry = clsFso::AddPath(
-        UninstallTexts::kMenuEntry.arg(name) + QStringLiteral(".desktop"), strProgramsFolder);
+        UninstallTexts::menuEntry().arg(name) + QStringLiteral(".desktop"), strProgramsFolder);
     const QString program = clsFso::AddPath(QString::fromLatin1(kProgramFile), m_recordFolder);
     if (menuTicked && m_fso.FileExists(program)) {
         m_wsh.ExportMenuEntry(entry, program, {QStringLiteral("--uninstall")}, strIcon);

@@ -47,22 +47,22 @@ UninstallFront::Ending UninstallFront::run() {
         if (m_fso.FolderExists(m_recordFolder)) {
             m_fso.DeleteEmptyFolder(m_recordFolder);
         }
-        return {Kind::refused, UninstallTexts::kNoManifest.arg(title, manifestFile)};
+        return {Kind::refused, UninstallTexts::noManifest().arg(title, manifestFile)};
     }
     int badLine = 0;
     const std::optional<InstallManifest> manifest = InstallManifest::parse(*bytes, &badLine);
     if (!manifest) {
-        return {Kind::refused, UninstallTexts::kUnreadable.arg(title, manifestFile).arg(badLine)};
+        return {Kind::refused, UninstallTexts::unreadable().arg(title, manifestFile).arg(badLine)};
     }
     if (manifest->incomplete()) {
-        return {Kind::refused, UninstallTexts::kIncomplete.arg(title, manifestFile)};
+        return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
 
     // No installer of the same game may write while the removal runs.
     if (!m_fso.LockFolder(m_recordFolder)) {
         return {Kind::locked, QString()};
     }
-    if (!m_window.askYesNo(UninstallTexts::kQuestion.arg(
+    if (!m_window.askYesNo(UninstallTexts::question().arg(
             title, manifest->installFolders().join(QStringLiteral("\r\n"))))) {
         return {Kind::declined, QString()};
     }

@@ -30,7 +30,7 @@ void appendList(QString& text, const QString& heading, const QStringList& paths)
         text += kCrLf + QStringLiteral("  ") + paths[i];
     }
     if (paths.size() > kShownPerList) {
-        text += kCrLf + UninstallTexts::kMore.arg(paths.size() - kShownPerList);
+        text += kCrLf + UninstallTexts::more().arg(paths.size() - kShownPerList);
     }
 }
 
@@ -193,18 +193,19 @@ void Uninstaller::listKept(const QString& folder, Result& result) const {
 }
 
 QString Uninstaller::summary(const QString& title, const Result& result) {
-    QString text = UninstallTexts::kDone.arg(title) + kCrLf + kCrLf +
-                   UninstallTexts::kRemovedCounts.arg(result.removedFiles.size())
+    QString text = UninstallTexts::done().arg(title) + kCrLf + kCrLf +
+                   UninstallTexts::removedCounts()
+                       .arg(result.removedFiles.size())
                        .arg(result.removedFolders.size())
                        .arg(result.removedShortcuts.size())
                        .arg(result.removedExports.size());
     if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
         result.outside.isEmpty()) {
-        return text + kCrLf + UninstallTexts::kNothingKept;
+        return text + kCrLf + UninstallTexts::nothingKept();
     }
-    appendList(text, UninstallTexts::kKeptChanged, result.changed);
-    appendList(text, UninstallTexts::kKeptOthers, result.others);
-    appendList(text, UninstallTexts::kKeptFolders, result.keptFolders);
-    appendList(text, UninstallTexts::kKeptOutside, result.outside);
+    appendList(text, UninstallTexts::keptChanged(), result.changed);
+    appendList(text, UninstallTexts::keptOthers(), result.others);
+    appendList(text, UninstallTexts::keptFolders(), result.keptFolders);
+    appendList(text, UninstallTexts::keptOutside(), result.outside);
     return text;
 }

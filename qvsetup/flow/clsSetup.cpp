@@ -6,6 +6,7 @@
 
 #include "GSub.h"
 #include "ProfileKeys.h"
+#include "ScreenTexts.h"
 #include "clsFso.h"
 #include "clsIni.h"
 #include "clsPath.h"
@@ -50,10 +51,7 @@ void clsSetup::ProgressFile() {
     FileCount += 1;
     const int32_t finished = FileCount - 1;
     SetupWindow& w = window();
-    w.setText(Control::lblProgress,
-              CopyText + QStringLiteral(" ") + QString::number(FileCount) + QStringLiteral("/") +
-                  QString::number(FileMax) + QStringLiteral(" (") +
-                  QString::number(percentDone(finished, FileMax)) + QStringLiteral("%)"));
+    w.setText(Control::lblProgress, CopyText + countText(FileCount, FileMax));
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));
     w.processEvents();
     paintLast(FileCount, FileMax);
@@ -62,14 +60,26 @@ void clsSetup::ProgressFile() {
 void clsSetup::ProgressMusic() {
     const int32_t finished = MusicCount;
     MusicCount = finished + 1;
-    DcBaseText = QStringLiteral(" ") + QString::number(MusicCount) + QStringLiteral("/") +
-                 QString::number(MusicMax) + QStringLiteral(" (") +
-                 QString::number(percentDone(finished, MusicMax)) + QStringLiteral("%) ");
+    DcBaseText = musicCountText(MusicCount, MusicMax);
     SetupWindow& w = window();
     w.setText(Control::lblProgress, DcBaseText + DcLoadText);
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, MusicMax));
     w.processEvents();
     paintLast(MusicCount, MusicMax);
+}
+
+QString clsSetup::countText(int32_t count, int32_t total) {
+    return QStringLiteral(" ") + QString::number(count) + QStringLiteral("/") +
+           QString::number(total) + QStringLiteral(" (") +
+           QString::number(percentDone(count - 1, total)) + QStringLiteral("%)");
+}
+
+QString clsSetup::musicCountText(int32_t count, int32_t total) {
+    return countText(count, total) + QStringLiteral(" ");
+}
+
+QString clsSetup::versionLine(const QString& oldVer, const QString& newVer) {
+    return oldVer + QStringLiteral("→") + newVer + kCrLf + kCrLf;
 }
 
 void clsSetup::paintLast(int32_t count, int32_t total) const {
@@ -97,9 +107,9 @@ void clsSetup::Alert2(const QString& strText) {
     const QString text = GSub(strText, kEscape, kCrLf);
     SetupWindow& w = window();
 
-    w.setText(Control::cmdNext, m_setupIni.Gets(Command::kSection, Command::kFinish));
+    ScreenTexts::show(w, m_setupIni, ScreenTexts::kFinish);
     w.setEnabled(Control::cmdNext, true);
-    w.setText(Control::cmdCancel, m_setupIni.Gets(Command::kSection, Command::kCancel));
+    ScreenTexts::show(w, m_setupIni, ScreenTexts::kCancel);
     w.setEnabled(Control::cmdCancel, false);
 
     w.setVisible(Control::picFolder, false);
@@ -109,12 +119,12 @@ void clsSetup::Alert2(const QString& strText) {
     w.setVisible(Control::picFinish, true);
 
     w.setText(Control::txtMessage, text);
-    w.setText(Control::lblTitle, m_setupIni.Gets(Title::kSection, Title::kFinish));
+    ScreenTexts::show(w, m_setupIni, ScreenTexts::kFinishTitle);
 
-    w.setText(Control::cmdHelp, m_setupIni.Gets(Command::kSection, Command::kHelp));
-    w.setText(Control::cmdPatch, m_setupIni.Gets(Command::kSection, Command::kPatch));
-    w.setText(Control::chkDesktop, m_setupIni.Gets(Else::kSection, Else::kCkDesktop));
-    w.setText(Control::chkProgram, m_setupIni.Gets(Else::kSection, Else::kCkProgram));
+    for (const ScreenTexts::Shown& shown : {ScreenTexts::kHelp, ScreenTexts::kPatch,
+                                            ScreenTexts::kDesktopBox, ScreenTexts::kProgramBox}) {
+        ScreenTexts::show(w, m_setupIni, shown);
+    }
     w.setTicked(Control::chkDesktop,
                 m_fso.FileExists(clsPath::AddPath(ShortcutFile, m_path.Desktop())));
     w.setTicked(Control::chkProgram,

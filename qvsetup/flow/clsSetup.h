@@ -58,6 +58,14 @@ public:
     QString DcSamplText;     // else.dcsampl
     QString DcBaseText;      // head of the current music progress label
 
+    // The count of a progress label: " count/total (percent%)", the percent
+    // that of the items before count, rounded down.
+    static QString countText(int32_t count, int32_t total);
+    // The music pass's count before its label: countText and a space.
+    static QString musicCountText(int32_t count, int32_t total);
+    // The versions above a patch's welcome text: "old→new" and an empty line.
+    static QString versionLine(const QString& oldVer, const QString& newVer);
+
     // Announces the next file of the tree copy: label, bar, one pass of the
     // event loop. FileMax is at least 1 whenever it runs.
     void ProgressFile();

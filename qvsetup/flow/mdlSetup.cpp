@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mdlSetup.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include "InstallNeed.h"
 #include "MediumCheck.h"
 #include "ProfileKeys.h"
+#include "ScreenTexts.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
 #include "WorkerPool.h"
@@ -31,30 +33,65 @@ using namespace ProfileKeys;
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Texts of the installer's own, shown where the setup description has none.
-const QString kVersionNotNumber =
-    QStringLiteral("%1「%2」が数値ではないため、バージョンを比べられません。");
-const QString kInstalledVersionName = QStringLiteral("インストール済みのバージョン");
-const QString kNewVersionName = QStringLiteral("このセットアップのバージョン");
-const QString kLimitVersionName = QStringLiteral("パッチを適用できる最も古いバージョン");
-const QString kUnconverted = QStringLiteral("次の音楽ファイルは変換できませんでした。");
-const QString kHelpMissing = QStringLiteral("説明書 %1 が見つかりません。");
-const QString kHelpNotOpened = QStringLiteral("説明書 %1 を開けませんでした。");
-const QString kUrlMissing = QStringLiteral("パッチのページのアドレスがありません。");
-const QString kUrlNotOpened = QStringLiteral("パッチのページ %1 を開けませんでした。");
-const QString kGameMissing = QStringLiteral("ゲーム %1 が見つかりません。");
-const QString kGameNotStarted = QStringLiteral("ゲーム %1 を開始できませんでした。");
-const QString kSetupDescriptionMissing =
-    QStringLiteral("セットアップ情報ファイルが見つかりません。\r\n場所: ");
-const QString kGameFolderMissing = QStringLiteral(
-    "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
-    "場所: ");
-const QString kBadValue = QStringLiteral(
-    "セットアップ情報ファイルの [information] の %1 の値「%2」は使えません。\r\n%3\r\n場所: %4");
-const QString kAnotherInstaller = QStringLiteral(
-    "別のインストーラが、このゲームのインストールを実行しています。\r\n"
-    "そのインストーラが終わってから、もう一度実行してください。");
-const QString kUnexpected = QStringLiteral("予期しないエラーが発生しました。");
-const QString kReason = QStringLiteral("理由: ");
+QString versionNotNumberText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "%1「%2」が数値ではないため、バージョンを比べられません。");
+}
+QString installedVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "インストール済みのバージョン");
+}
+QString newVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "このセットアップのバージョン");
+}
+QString limitVersionNameText() {
+    return QCoreApplication::translate("mdlSetup", "パッチを適用できる最も古いバージョン");
+}
+QString unconvertedText() {
+    return QCoreApplication::translate("mdlSetup", "次の音楽ファイルは変換できませんでした。");
+}
+QString helpMissingText() {
+    return QCoreApplication::translate("mdlSetup", "説明書 %1 が見つかりません。");
+}
+QString helpNotOpenedText() {
+    return QCoreApplication::translate("mdlSetup", "説明書 %1 を開けませんでした。");
+}
+QString urlMissingText() {
+    return QCoreApplication::translate("mdlSetup", "パッチのページのアドレスがありません。");
+}
+QString urlNotOpenedText() {
+    return QCoreApplication::translate("mdlSetup", "パッチのページ %1 を開けませんでした。");
+}
+QString gameMissingText() {
+    return QCoreApplication::translate("mdlSetup", "ゲーム %1 が見つかりません。");
+}
+QString gameNotStartedText() {
+    return QCoreApplication::translate("mdlSetup", "ゲーム %1 を開始できませんでした。");
+}
+QString setupDescriptionMissingText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "セットアップ情報ファイルが見つかりません。\r\n場所: ");
+}
+QString gameFolderMissingText() {
+    return QCoreApplication::translate(
+        "mdlSetup",
+        "セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。\r\n"
+        "場所: ");
+}
+QString badValueText() {
+    return QCoreApplication::translate("mdlSetup",
+                                       "セットアップ情報ファイルの [information] の %1 "
+                                       "の値「%2」は使えません。\r\n%3\r\n場所: %4");
+}
+QString anotherInstallerText() {
+    return QCoreApplication::translate(
+        "mdlSetup",
+        "別のインストーラが、このゲームのインストールを実行しています。\r\n"
+        "そのインストーラが終わってから、もう一度実行してください。");
+}
+QString unexpectedText() {
+    return QCoreApplication::translate("mdlSetup", "予期しないエラーが発生しました。");
+}
+QString reasonText() { return QCoreApplication::translate("mdlSetup", "理由: "); }
 
 // A version text as a number: decimal digits with at most one point and an
 // optional sign, converted independently of the user's locale ("1.10" is
@@ -98,7 +135,7 @@ void mdlSetup::guarded(const std::function<void()>& body) {
     } catch (const std::exception& error) {
         // Anything else (memory exhausted, a broken conversion table of the
         // C library) ends the run the same way rather than abort it.
-        fail(kUnexpected + kCrLf + kReason + QString::fromLocal8Bit(error.what()));
+        fail(unexpectedText() + kCrLf + reasonText() + QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -156,7 +193,7 @@ void mdlSetup::startUp() {
     // nor a single text to show: it says what is missing instead of
     // showing an empty window.
     if (!m_fso->FileExists(m_setupIni->File())) {
-        fail(kSetupDescriptionMissing + m_setupIni->File());
+        fail(setupDescriptionMissingText() + m_setupIni->File());
     }
 
     readSetupDescription();
@@ -165,7 +202,7 @@ void mdlSetup::startUp() {
     // one (an empty file, one in another encoding, or junk) the record
     // folder and the install folder would both become "\".
     if (m_setup->Folder == QStringLiteral("\\")) {
-        fail(kGameFolderMissing + m_setupIni->File());
+        fail(gameFolderMissingText() + m_setupIni->File());
     }
 
     checkDescriptionPaths();
@@ -192,7 +229,7 @@ void mdlSetup::Main() {
         // A second installer of the same game would write into the same
         // folders and record at the same time.
         if (!m_fso->LockFolder(recordFolder)) {
-            fail(kAnotherInstaller);
+            fail(anotherInstallerText());
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
@@ -252,7 +289,7 @@ void mdlSetup::Uninstall() {
             fail(ending.text);
         }
         if (ending.kind == Kind::locked) {
-            fail(kAnotherInstaller);
+            fail(anotherInstallerText());
         }
         if (ending.kind == Kind::declined) {
             m_window->endProgram(kExitCancelled);
@@ -271,12 +308,12 @@ void mdlSetup::readSetupDescription() {
     s.LmtFile = ini.Gets(Information::kSection, Information::kLmt);
     s.HelpFile = ini.Gets(Information::kSection, Information::kHelp);
     s.CheckFile = ini.Gets(Information::kSection, Information::kCheck);
-    s.FreeSpaceText = ini.Gets(Else::kSection, Else::kFolder);
-    s.CopyText = ini.Gets(Else::kSection, Else::kCpCopy);
-    s.DcLoadText = ini.Gets(Else::kSection, Else::kDcLoad);
-    s.DcSave1Text = ini.Gets(Else::kSection, Else::kDcSave1);
-    s.DcSave2Text = ini.Gets(Else::kSection, Else::kDcSave2);
-    s.DcSamplText = ini.Gets(Else::kSection, Else::kDcSampl);
+    s.FreeSpaceText = ScreenTexts::valueOf(ini, ScreenTexts::kFreeSpace);
+    s.CopyText = ScreenTexts::valueOf(ini, ScreenTexts::kCopying);
+    s.DcLoadText = ScreenTexts::valueOf(ini, ScreenTexts::kLoading);
+    s.DcSave1Text = ScreenTexts::valueOf(ini, ScreenTexts::kSavingFull);
+    s.DcSave2Text = ScreenTexts::valueOf(ini, ScreenTexts::kSavingReduced);
+    s.DcSamplText = ScreenTexts::valueOf(ini, ScreenTexts::kReducing);
     s.ModeNew =
         ini.Gets(Information::kSection, Information::kMode) == QLatin1String(Information::kModeNew);
     s.OverWrite = !s.ModeNew;
@@ -291,7 +328,7 @@ void mdlSetup::checkDescriptionPaths() {
     for (const DescriptionPaths::Rule& rule : DescriptionPaths::kRules) {
         const QString value = ini.Gets(Information::kSection, rule.key);
         if (const QString problem = rule.problemOf(value); !problem.isEmpty()) {
-            fail(kBadValue.arg(QLatin1String(rule.key), value, problem, ini.File()));
+            fail(badValueText().arg(QLatin1String(rule.key), value, problem, ini.File()));
         }
     }
 }
@@ -302,7 +339,7 @@ void mdlSetup::decideVersions() {
         s.VersionText = QString();
         return;
     }
-    s.VersionText = s.OldVer + QStringLiteral("→") + s.Version + kCrLf + kCrLf;
+    s.VersionText = clsSetup::versionLine(s.OldVer, s.Version);
 
     const auto refuse = [&](const QString& text) {
         s.Alert2(s.VersionText + text);
@@ -311,16 +348,16 @@ void mdlSetup::decideVersions() {
     // A version that is no number cannot be compared: the run is refused,
     // naming the value, rather than let through unchecked.
     const auto notNumber = [&](const QString& name, const QString& value) {
-        refuse(kVersionNotNumber.arg(name, value));
+        refuse(versionNotNumberText().arg(name, value));
     };
 
     const std::optional<double> installed = versionNumber(s.OldVer);
     if (!installed) {
-        return notNumber(kInstalledVersionName, s.OldVer);
+        return notNumber(installedVersionNameText(), s.OldVer);
     }
     const std::optional<double> offered = versionNumber(s.Version);
     if (!offered) {
-        return notNumber(kNewVersionName, s.Version);
+        return notNumber(newVersionNameText(), s.Version);
     }
     if (*installed > *offered) {
         return refuse(m_setupIni->Gets(Error::kSection, Error::kVerOld));
@@ -330,7 +367,7 @@ void mdlSetup::decideVersions() {
     }
     const std::optional<double> limit = versionNumber(s.LimitVer);
     if (!limit) {
-        return notNumber(kLimitVersionName, s.LimitVer);
+        return notNumber(limitVersionNameText(), s.LimitVer);
     }
     if (*installed < *limit) {
         return refuse(m_setupIni->Gets(Error::kSection, Error::kVerLimit));
@@ -372,16 +409,20 @@ void mdlSetup::showStep0() {
     SetupWindow& w = *m_window;
     const clsIni& ini = *m_setupIni;
 
-    w.setText(Control::txtMessage,
-              s.ModeNew ? ini.GetText(Text::kStart) : s.VersionText + ini.GetText(Text::kPatch));
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kStart));
-    w.setText(Control::cmdHelp, ini.Gets(Command::kSection, Command::kHelp));
-    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kNext));
-    w.setText(Control::cmdPatch, ini.Gets(Command::kSection, Command::kPatch));
-    w.setText(Control::cmdCancel, ini.Gets(Command::kSection, Command::kCancel));
+    if (s.ModeNew) {
+        ScreenTexts::show(w, ini, ScreenTexts::kStartText);
+    } else {
+        w.setText(ScreenTexts::kPatchText.control,
+                  s.VersionText + ScreenTexts::valueOf(ini, ScreenTexts::kPatchText));
+    }
+    for (const ScreenTexts::Shown& shown :
+         {ScreenTexts::kStartTitle, ScreenTexts::kHelp, ScreenTexts::kNext, ScreenTexts::kPatch,
+          ScreenTexts::kCancel}) {
+        ScreenTexts::show(w, ini, shown);
+    }
     w.move(Control::picProgress, w.left(Control::picFolder), w.top(Control::picFolder));
-    w.setText(Control::chkDesktop, ini.Gets(Else::kSection, Else::kCkDesktop));
-    w.setText(Control::chkProgram, ini.Gets(Else::kSection, Else::kCkProgram));
+    ScreenTexts::show(w, ini, ScreenTexts::kDesktopBox);
+    ScreenTexts::show(w, ini, ScreenTexts::kProgramBox);
     w.move(Control::picFinish, w.left(Control::picFolder), w.top(Control::picFinish));
 
     // Patch mode over an installation that is already there: the next Next
@@ -401,8 +442,8 @@ void mdlSetup::showStep1() {
     w.setText(Control::txtFolder, s.FullPath);
     setFreeSpaceLabel(s.FullPath);
     w.setVisible(Control::picFolder, true);
-    w.setText(Control::lblTitle, m_setupIni->Gets(Title::kSection, Title::kFolder));
-    w.setText(Control::txtMessage, m_setupIni->GetText(Text::kFolder));
+    ScreenTexts::show(w, *m_setupIni, ScreenTexts::kFolderTitle);
+    ScreenTexts::show(w, *m_setupIni, ScreenTexts::kFolderText);
     w.setEnabled(Control::cmdNext, true);
     w.setFocus(Control::cmdNext);
 }
@@ -444,10 +485,10 @@ bool mdlSetup::showStep2() {
     // the same entries and what the install will take is known from them.
     const QString screenTitle = w.text(Control::lblTitle);
     const QString screenText = w.text(Control::txtMessage);
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kCopy));
-    w.setText(Control::txtMessage, ini.GetText(Text::kCopy));
+    ScreenTexts::show(w, ini, ScreenTexts::kCopyTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kCopyText);
     w.setVisible(Control::picProgress, true);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCount));
+    ScreenTexts::show(w, ini, ScreenTexts::kCounting);
     w.processEvents();
     const SourceTree tree = m_walks->ListFileEx(sourceTree);
 
@@ -483,7 +524,7 @@ bool mdlSetup::showStep2() {
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
     s.FileMax = TreeWalks::CountFileEx(tree);
-    w.setText(Control::lblProgress, ini.Gets(Else::kSection, Else::kCpCopy));
+    ScreenTexts::show(w, ini, ScreenTexts::kCopying);
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
     m_record->save();
     // A medium that shows every file read-only (an ISO of Joliet names only)
@@ -500,8 +541,8 @@ bool mdlSetup::showStep2() {
     keptUninstaller().keepUninstaller();
     m_record->save();
 
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kDecode));
-    w.setText(Control::txtMessage, ini.GetText(Text::kDecode));
+    ScreenTexts::show(w, ini, ScreenTexts::kDecodeTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kDecodeText);
     convertMusic(
         clsPath::AddPath(ini.Gets(Information::kSection, Information::kMusic), s.FullPath));
     m_record->save();
@@ -534,7 +575,7 @@ void mdlSetup::reportUnconverted() {
         return;
     }
     // Paths are shown as they stand: a "\n" in a folder name is no line break.
-    m_window->messageBox(kUnconverted + kCrLf + m_unconverted.join(kCrLf));
+    m_window->messageBox(unconvertedText() + kCrLf + m_unconverted.join(kCrLf));
     m_unconverted.clear();
 }
 
@@ -545,9 +586,9 @@ void mdlSetup::showFinishScreen() {
 
     w.setVisible(Control::picFinish, true);
     w.setVisible(Control::picProgress, false);
-    w.setText(Control::cmdNext, ini.Gets(Command::kSection, Command::kFinish));
-    w.setText(Control::lblTitle, ini.Gets(Title::kSection, Title::kFinish));
-    w.setText(Control::txtMessage, ini.GetText(Text::kFinish));
+    ScreenTexts::show(w, ini, ScreenTexts::kFinish);
+    ScreenTexts::show(w, ini, ScreenTexts::kFinishTitle);
+    ScreenTexts::show(w, ini, ScreenTexts::kFinishText);
 
     if (m_fso->FileExists(clsPath::AddPath(s.ShortcutFile, m_path->Desktop()))) {
         w.setTicked(Control::chkDesktop, true);
@@ -620,7 +661,7 @@ void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull
 
 int32_t mdlSetup::oggToWavQv(const QString& strPath, int32_t stage) {
     // The library takes host paths in UTF-8 and never sees a drive letter.
-    const QByteArray hostPath = m_fso->hostPathOf(QStringLiteral("OggToWavQv"), strPath).toUtf8();
+    const QByteArray hostPath = m_fso->hostPathOf(HostOperation::OggToWavQv, strPath).toUtf8();
     if (m_musicStages == nullptr) {
         return m_converter->OggToWavQv(hostPath, stage);
     }
@@ -764,11 +805,11 @@ void mdlSetup::cmdGame_Click() {
         // A game that is not there is said so before anything is finished,
         // and the screen stays for another choice.
         if (!m_fso->FileExists(game)) {
-            m_window->messageBox(kGameMissing.arg(game));
+            m_window->messageBox(gameMissingText().arg(game));
             return;
         }
         FinishSetup();
-        if (startWithShell([&] { m_wsh->StartProgram(game); }, kGameNotStarted.arg(game))) {
+        if (startWithShell([&] { m_wsh->StartProgram(game); }, gameNotStartedText().arg(game))) {
             m_window->endProgram(kExitFinished);
         }
     });
@@ -778,20 +819,20 @@ void mdlSetup::cmdHelp_Click() {
     guarded([this] {
         const QString help = clsPath::AddPath(m_setup->HelpFile, m_setup->FullPath);
         if (!m_fso->FileExists(help)) {
-            m_window->messageBox(kHelpMissing.arg(help));
+            m_window->messageBox(helpMissingText().arg(help));
             return;
         }
-        startWithShell([&] { m_wsh->Run(help); }, kHelpNotOpened.arg(help));
+        startWithShell([&] { m_wsh->Run(help); }, helpNotOpenedText().arg(help));
     });
 }
 
 void mdlSetup::cmdPatch_Click() {
     guarded([this] {
         if (m_setup->UrlPatch.isEmpty()) {
-            m_window->messageBox(kUrlMissing);
+            m_window->messageBox(urlMissingText());
             return;
         }
         const QString url = m_setup->UrlPatch;
-        startWithShell([&] { m_wsh->Run(url); }, kUrlNotOpened.arg(url));
+        startWithShell([&] { m_wsh->Run(url); }, urlNotOpenedText().arg(url));
     });
 }

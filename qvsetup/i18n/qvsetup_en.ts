@@ -206,6 +206,25 @@ exists, else ~/.local/share/qvsetup.
     </message>
 </context>
 <context>
+    <name>DescriptionPaths</name>
+    <message>
+        <source>ファイル名かフォルダ名だけが書けます (\、/、: と .. は使えません)。</source>
+        <translation>Only a file or folder name may stand here (\, /, : and .. are not allowed).</translation>
+    </message>
+    <message>
+        <source>拡張子の前に名前がありません (.desktop だけでは名前のない隠しファイルになります)。</source>
+        <translation>There is no name before the extension (.desktop alone would be a hidden file without a name).</translation>
+    </message>
+    <message>
+        <source>インストール先のフォルダからの相対パスだけが書けます (ドライブ名、: や \ で始まるパスは使えません)。</source>
+        <translation>Only a path relative to the install folder may stand here (no drive name, and no path starting with : or \).</translation>
+    </message>
+    <message>
+        <source>インストール先のフォルダからの相対パスだけが書けます (.. でその外に出ることはできません)。</source>
+        <translation>Only a path relative to the install folder may stand here (.. cannot lead out of it).</translation>
+    </message>
+</context>
+<context>
     <name>HostError</name>
     <message>
         <source>ディスクの空き容量が足りません</source>
@@ -447,6 +466,13 @@ exists, else ~/.local/share/qvsetup.
     </message>
 </context>
 <context>
+    <name>QtFolderPicker</name>
+    <message>
+        <source>フォルダを選択してください</source>
+        <translation>Choose a folder</translation>
+    </message>
+</context>
+<context>
     <name>Shortcut</name>
     <message>
         <source>リンク先 %1 のドライブがありません</source>
@@ -466,6 +492,85 @@ exists, else ~/.local/share/qvsetup.
     <message>
         <source>フォルダを作れません</source>
         <translation>The folder cannot be made</translation>
+    </message>
+</context>
+<context>
+    <name>UninstallTexts</name>
+    <message>
+        <source>%1 をアンインストールしますか？<byte value="xd"/>
+<byte value="xd"/>
+インストール先:<byte value="xd"/>
+%2<byte value="xd"/>
+<byte value="xd"/>
+インストールしたファイル、フォルダ、ショートカットを削除します。セーブデータなど、ゲームが作ったり変えたりしたファイルは残します。</source>
+        <translation>Uninstall %1?<byte value="xd"/>
+<byte value="xd"/>
+Installed in:<byte value="xd"/>
+%2<byte value="xd"/>
+<byte value="xd"/>
+The files, folders and shortcuts that were installed are removed. Files that the game made or changed, such as saved games, stay.</translation>
+    </message>
+    <message>
+        <source>%1 をアンインストールしました。</source>
+        <translation>%1 was uninstalled.</translation>
+    </message>
+    <message>
+        <source>削除したもの: ファイル %1 個、フォルダ %2 個、ショートカット %3 個、メニューとデスクトップの項目とアイコン %4 個</source>
+        <translation>Removed: %1 files, %2 folders, %3 shortcuts, %4 menu and desktop entries and icons</translation>
+    </message>
+    <message>
+        <source>残したものはありません。</source>
+        <translation>Nothing was kept.</translation>
+    </message>
+    <message>
+        <source>インストール後に変更されたため残したファイル:</source>
+        <translation>Files kept because they changed after the install:</translation>
+    </message>
+    <message>
+        <source>インストールしたものではないため残したファイル (セーブデータなど):</source>
+        <translation>Files kept because no install wrote them (saved games and the like):</translation>
+    </message>
+    <message>
+        <source>それらを残したフォルダ:</source>
+        <translation>Folders kept for them:</translation>
+    </message>
+    <message>
+        <source>ゲームのフォルダの外にあるため触れなかったもの:</source>
+        <translation>Left alone because they lie outside the game&apos;s folders:</translation>
+    </message>
+    <message>
+        <source>  ほか %1 個</source>
+        <translation>  and %1 more</translation>
+    </message>
+    <message>
+        <source>%1 のアンインストール情報が見つかりません。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+インストールされていないか、アンインストール情報を記録しない版のセットアップでインストールされています。何を削除してよいか分からないため、何も削除しません。</source>
+        <translation>The uninstall information of %1 was not found.<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+It is not installed, or it was installed by a setup that keeps no uninstall information. Nothing is removed, since what may be removed is not known.</translation>
+    </message>
+    <message>
+        <source>%1 のアンインストール情報は、アンインストール情報を記録しない版でインストールされたゲームに、あとから書き足されたものです。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+インストールしたファイルをすべては知らないため、何も削除しません。</source>
+        <translation>The uninstall information of %1 was added later to a game installed by a setup that kept none.<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+Nothing is removed, since not every installed file is known.</translation>
+    </message>
+    <message>
+        <source>%1 のアンインストール情報を読めません (%3 行目)。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+何を削除してよいか分からないため、何も削除しません。</source>
+        <translation>The uninstall information of %1 cannot be read (line %3).<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+Nothing is removed, since what may be removed is not known.</translation>
     </message>
 </context>
 <context>
@@ -562,6 +667,87 @@ and no terminal on standard input for the wizard in text.
 Run it with --text for the wizard in a terminal, or --silent to install without questions
 (qvsetup --help lists the options).
 </translation>
+    </message>
+</context>
+<context>
+    <name>mdlSetup</name>
+    <message>
+        <source>%1「%2」が数値ではないため、バージョンを比べられません。</source>
+        <translation>The versions cannot be compared: the %1 &quot;%2&quot; is not a number.</translation>
+    </message>
+    <message>
+        <source>インストール済みのバージョン</source>
+        <translation>installed version</translation>
+    </message>
+    <message>
+        <source>このセットアップのバージョン</source>
+        <translation>version of this setup</translation>
+    </message>
+    <message>
+        <source>パッチを適用できる最も古いバージョン</source>
+        <translation>oldest version the patch applies to</translation>
+    </message>
+    <message>
+        <source>次の音楽ファイルは変換できませんでした。</source>
+        <translation>These music files could not be converted.</translation>
+    </message>
+    <message>
+        <source>説明書 %1 が見つかりません。</source>
+        <translation>The manual %1 was not found.</translation>
+    </message>
+    <message>
+        <source>説明書 %1 を開けませんでした。</source>
+        <translation>The manual %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>パッチのページのアドレスがありません。</source>
+        <translation>There is no address of the patch page.</translation>
+    </message>
+    <message>
+        <source>パッチのページ %1 を開けませんでした。</source>
+        <translation>The patch page %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>ゲーム %1 が見つかりません。</source>
+        <translation>The game %1 was not found.</translation>
+    </message>
+    <message>
+        <source>ゲーム %1 を開始できませんでした。</source>
+        <translation>The game %1 could not be started.</translation>
+    </message>
+    <message>
+        <source>セットアップ情報ファイルが見つかりません。<byte value="xd"/>
+場所: </source>
+        <translation>The setup description was not found.<byte value="xd"/>
+Where: </translation>
+    </message>
+    <message>
+        <source>セットアップ情報ファイルにゲームのフォルダ名 ([information] の folder) がありません。<byte value="xd"/>
+場所: </source>
+        <translation>The setup description names no game folder (folder in [information]).<byte value="xd"/>
+Where: </translation>
+    </message>
+    <message>
+        <source>セットアップ情報ファイルの [information] の %1 の値「%2」は使えません。<byte value="xd"/>
+%3<byte value="xd"/>
+場所: %4</source>
+        <translation>The value &quot;%2&quot; of %1 in [information] of the setup description cannot be used.<byte value="xd"/>
+%3<byte value="xd"/>
+Where: %4</translation>
+    </message>
+    <message>
+        <source>別のインストーラが、このゲームのインストールを実行しています。<byte value="xd"/>
+そのインストーラが終わってから、もう一度実行してください。</source>
+        <translation>Another installer is installing this game.<byte value="xd"/>
+Run this one again when that one has finished.</translation>
+    </message>
+    <message>
+        <source>予期しないエラーが発生しました。</source>
+        <translation>An unexpected error occurred.</translation>
+    </message>
+    <message>
+        <source>理由: </source>
+        <translation>Reason: </translation>
     </message>
 </context>
 </TS>

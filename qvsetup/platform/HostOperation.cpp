@@ -89,12 +89,3 @@ QString hostOperationName(HostOperation operation) {
 QString hostOperationSentence(HostOperation operation) {
     return QCoreApplication::translate("HostOperation", entryOf(operation).sentence);
 }
-
-std::optional<HostOperation> hostOperationNamed(const QString& name) {
-    for (const Entry& entry : kEntries) {
-        if (name == QLatin1String(entry.name)) {
-            return entry.operation;
-        }
-    }
-    return std::nullopt;
-}

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 // The host operations that can fail, under the names of the Windows calls
 // they stand in for. A HostError names its operation by one of these; the
@@ -42,7 +41,3 @@ QString hostOperationName(HostOperation operation);
 // The sentence that says what failed, in the installer's language
 // ("ファイルをコピーできませんでした。").
 QString hostOperationSentence(HostOperation operation);
-
-// The operation of that name in the table, for callers that still name it
-// by text.
-std::optional<HostOperation> hostOperationNamed(const QString& name);

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "QtFolderPicker.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QStringList>
 #include <QWidget>
 
 QString QtFolderPicker::pickFolder(const QString& startFolder, void* owner) {
     QFileDialog dialog(static_cast<QWidget*>(owner),
-                       QString::fromUtf8("フォルダを選択してください"),
+                       QCoreApplication::translate("QtFolderPicker", "フォルダを選択してください"),
                        hostStartFolder(startFolder));
     dialog.setObjectName(QStringLiteral("folderPicker"));
     dialog.setFileMode(QFileDialog::Directory);

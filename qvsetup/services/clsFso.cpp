@@ -183,11 +183,6 @@ QString clsFso::hostPathOf(HostOperation operation, const QString& strPath) cons
     return HostFiles::hostPathOf(operation, strPath);
 }
 
-QString clsFso::hostPathOf(const QString& operationName, const QString& strPath) const {
-    return HostFiles::hostPathOf(hostOperationNamed(operationName).value_or(HostOperation::Run),
-                                 strPath);
-}
-
 std::optional<FileStamp> clsFso::GetFileStamp(const QString& strPath) const {
     return FileStamp::of(strPath);
 }

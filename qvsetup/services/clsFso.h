@@ -120,9 +120,6 @@ public:
     // paths; HostError under the operation's name when the path has no
     // existing drive.
     QString hostPathOf(HostOperation operation, const QString& strPath) const;
-    // The same for an operation given by its name in the table of
-    // HostOperation; a name that is not there raises HostError for Run.
-    QString hostPathOf(const QString& operationName, const QString& strPath) const;
 
     // The installer's own bookkeeping (the install manifest and the removal
     // of what it lists), beyond what the Windows service offers.

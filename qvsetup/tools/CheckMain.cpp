@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,16 +25,20 @@
 #include "HostTree.h"
 #include "InstallManifest.h"
 #include "InstallNeed.h"
+#include "InstallerLanguage.h"
 #include "MusicNames.h"
 #include "ProfileFile.h"
 #include "ProfileKeys.h"
 #include "QvoggLibrary.h"
+#include "ScreenTexts.h"
 #include "Shortcut.h"
 #include "TextFit.h"
+#include "WindowTexts.h"
 #include "WindowsName.h"
 #include "clsFso.h"
 #include "clsIni.h"
 #include "clsPath.h"
+#include "clsSetup.h"
 #include "frmSetup.h"
 
 namespace {
@@ -94,44 +99,33 @@ struct Shown {
 
 QList<Shown> shownTexts(const Description& d) {
     using namespace ProfileKeys;
-    const auto key = [](const char* section, const char* name) {
-        return QLatin1String(section) + QLatin1Char('.') + QLatin1String(name);
-    };
     QList<Shown> shown;
-    const auto add = [&](Control control, const char* section, const char* name,
-                         const QString& before = QString(), const QString& after = QString()) {
-        QString text = d.value(section, name);
-        if (QLatin1String(section) == QLatin1String(Text::kSection)) {
-            text = clsIni::CrLf(text);
+    for (const ScreenTexts::Shown& entry : ScreenTexts::kAll) {
+        QString text = ScreenTexts::asShown(entry, d.value(entry.section, entry.key));
+        // Figures as wide as a large medium makes them.
+        switch (entry.around) {
+            case ScreenTexts::Around::none:
+                break;
+            case ScreenTexts::Around::versionLine:
+                // The lowest version a patch accepts stands for the installed one.
+                text =
+                    clsSetup::versionLine(d.value(Information::kSection, Information::kLimitVer),
+                                          d.value(Information::kSection, Information::kVersion)) +
+                    text;
+                break;
+            case ScreenTexts::Around::freeSpace:
+                text += QStringLiteral("99999MB");
+                break;
+            case ScreenTexts::Around::fileCount:
+                text += clsSetup::countText(9999, 9999);
+                break;
+            case ScreenTexts::Around::musicCount:
+                text = clsSetup::musicCountText(99, 99) + text;
+                break;
         }
-        shown.append({control, key(section, name), before + text + after});
-    };
-    for (const char* name :
-         {Title::kStart, Title::kFolder, Title::kCopy, Title::kDecode, Title::kFinish}) {
-        add(Control::lblTitle, Title::kSection, name);
-    }
-    for (const char* name :
-         {Text::kStart, Text::kFolder, Text::kCopy, Text::kDecode, Text::kFinish}) {
-        add(Control::txtMessage, Text::kSection, name);
-    }
-    // A patch shows the versions above its text.
-    add(Control::txtMessage, Text::kSection, Text::kPatch,
-        d.value(Information::kSection, Information::kLimitVer) + QStringLiteral("→") +
-            d.value(Information::kSection, Information::kVersion) + QStringLiteral("\r\n\r\n"));
-    add(Control::cmdNext, Command::kSection, Command::kNext);
-    add(Control::cmdNext, Command::kSection, Command::kFinish);
-    add(Control::cmdCancel, Command::kSection, Command::kCancel);
-    add(Control::cmdHelp, Command::kSection, Command::kHelp);
-    add(Control::cmdPatch, Command::kSection, Command::kPatch);
-    add(Control::chkDesktop, Else::kSection, Else::kCkDesktop);
-    add(Control::chkProgram, Else::kSection, Else::kCkProgram);
-    // Figures as wide as a large medium makes them.
-    add(Control::lblFolder, Else::kSection, Else::kFolder, QString(), QStringLiteral("99999MB"));
-    add(Control::lblProgress, Else::kSection, Else::kCpCount);
-    add(Control::lblProgress, Else::kSection, Else::kCpCopy, QString(),
-        QStringLiteral(" 9999/9999 (99%)"));
-    for (const char* name : {Else::kDcLoad, Else::kDcSave1, Else::kDcSampl, Else::kDcSave2}) {
-        add(Control::lblProgress, Else::kSection, name, QStringLiteral(" 99/99 (98%) "));
+        shown.append({entry.control,
+                      QLatin1String(entry.section) + QLatin1Char('.') + QLatin1String(entry.key),
+                      text});
     }
     return shown;
 }
@@ -284,6 +278,48 @@ void checkBytes(const QString& file) {
     }
 }
 
+// The installer's own captions and tooltips' buttons, which the setup
+// description does not replace, measured in each language the installer
+// speaks: a player of either sees them whole.
+void checkFixedCaptions(const frmSetup& window, const QList<Shown>& described) {
+    const struct {
+        InstallerLanguage::Language language;
+        const char* name;
+    } languages[] = {{InstallerLanguage::Language::japanese, "Japanese"},
+                     {InstallerLanguage::Language::english, "English"}};
+    for (const auto& language : languages) {
+        QTranslator catalogue;
+        if (language.language == InstallerLanguage::Language::english) {
+            if (!catalogue.load(InstallerLanguage::catalogue())) {
+                error(QStringLiteral("the installer's English catalogue cannot be loaded"));
+                continue;
+            }
+            QCoreApplication::installTranslator(&catalogue);
+        }
+        for (int i = 0; i <= static_cast<int>(Control::shpTitle); ++i) {
+            const auto control = static_cast<Control>(i);
+            const QString caption = WindowTexts::caption(control);
+            const bool replaced = std::any_of(described.begin(), described.end(),
+                                              [&](const Shown& s) { return s.control == control; });
+            if (caption.isEmpty() || replaced) {
+                continue;
+            }
+            const TextFit::Measure m = TextFit::measure(*window.widget(control), caption);
+            if (!m.fits) {
+                warning(QStringLiteral("the installer's own %1 caption %2 of %3 does not fit: it "
+                                       "needs %4x%5 pixels, the control has %6x%7")
+                            .arg(QLatin1String(language.name), quoted(caption),
+                                 QLatin1String(controlName(control)))
+                            .arg(m.needed.width())
+                            .arg(m.needed.height())
+                            .arg(m.available.width())
+                            .arg(m.available.height()));
+            }
+        }
+        QCoreApplication::removeTranslator(&catalogue);
+    }
+}
+
 void checkDescription(int argc, char** argv, const QString& file) {
     const Description d(file);
     using namespace ProfileKeys;
@@ -406,6 +442,7 @@ void checkDescription(int argc, char** argv, const QString& file) {
                     .arg(m.available.width())
                     .arg(m.available.height()));
     }
+    checkFixedCaptions(window, shownTexts(d));
 }
 
 QString slashed(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }

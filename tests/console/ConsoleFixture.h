@@ -141,6 +141,9 @@ protected:
         makePrefix();
     }
 
+    // The locale the installer runs in; English unless a test says otherwise.
+    std::string m_language = "LANG=en_US.UTF-8";
+
     fs::path prefix() const { return m_root / "world/prefix"; }
     fs::path home() const { return m_root / "world/home"; }
     fs::path game() const { return prefix() / "drive_c/Program Files/Ruritama"; }
@@ -168,7 +171,7 @@ protected:
         // An English desktop in UTF-8: the installer's own texts in English,
         // the setup description's as it writes them.
         std::vector<std::string> env = {"HOME=" + home().string(),
-                                        "WINEPREFIX=" + prefix().string(), "LANG=en_US.UTF-8"};
+                                        "WINEPREFIX=" + prefix().string(), m_language};
         // A sanitized build's settings are no part of a display: they pass.
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) {

@@ -18,9 +18,11 @@ namespace {
 using namespace consoletest;
 
 // The demo installed with both shortcuts, removed again by the installer
-// with --uninstall.
+// with --uninstall, for a Japanese player: the removal's texts as written.
 class Uninstall : public ConsoleInstall {
 protected:
+    Uninstall() { m_language = "LANG=ja_JP.UTF-8"; }
+
     fs::path world() const { return m_root / "world"; }
     fs::path recordFolder() const { return record().parent_path(); }
 

@@ -93,7 +93,7 @@ prefix)
     home=$work/home
     cmake --install "$build" --prefix "$home/.local" >/dev/null
     for program in qvsetup qvogg-convert; do
-        readelf -d "$home/.local/bin/$program" | grep -qF "(RUNPATH)            Library runpath: [\$ORIGIN/../$libdir]" ||
+        readelf -d "$home/.local/bin/$program" | grep -qE "Library (rpath|runpath): \[\\\$ORIGIN/\.\./$libdir\]$" ||
             fail "$program has no search path for its prefix: $(readelf -d "$home/.local/bin/$program" | grep -i path)"
     done
     "$build/bin/qvogg-synth" "$work/Tune.ogg" --seconds 1 >/dev/null

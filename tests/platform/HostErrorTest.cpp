@@ -51,13 +51,11 @@ TEST(HostError, EveryOperationHasItsNameAndASentence) {
         const auto operation = static_cast<HostOperation>(i);
         const QString name = hostOperationName(operation);
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(hostOperationNamed(name), operation);
         const QString text = HostError(operation, QString(), QString(), QString()).userText();
         EXPECT_FALSE(text.contains(name) && name != QStringLiteral("OggToWavQv"))
             << text.toStdString();
         EXPECT_TRUE(text.endsWith(QStringLiteral("。"))) << text.toStdString();
     }
-    EXPECT_EQ(hostOperationNamed(QStringLiteral("CopyFil")), std::nullopt);
 }
 
 TEST(HostError, ReasonsAreTheInstallersOwnTexts) {
