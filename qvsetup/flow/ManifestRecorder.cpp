@@ -64,6 +64,26 @@ void ManifestRecorder::FileCopied(const QString& strPath, const FileStamp& stamp
     save(false);
 }
 
+void ManifestRecorder::addPlanned(const QString& strPath, const FileStamp& stamp) {
+    m_manifest.addPlanned(strPath, {stamp.size, stamp.modified});
+    m_changed = true;
+}
+
+void ManifestRecorder::settlePlanned() {
+    const QMap<QString, InstallManifest::Stamp> planned = m_manifest.planned();
+    if (planned.isEmpty()) {
+        return;
+    }
+    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
+        if (now && now->size == it->size && now->modified == it->modified) {
+            m_manifest.addFile(it.key(), *it);
+        }
+    }
+    m_manifest.clearPlanned();
+    m_changed = true;
+}
+
 void ManifestRecorder::FolderCreated(const QString& strPath) {
     m_manifest.addFolder(strPath);
     m_changed = true;

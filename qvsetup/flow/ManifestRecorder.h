@@ -46,6 +46,13 @@ public:
     // Lists a copied file with the stamp the copy left it with, and writes
     // the manifest when the pause is over.
     void FileCopied(const QString& strPath, const FileStamp& stamp);
+    // Lists a file that the install is about to write, with the stamp it
+    // will have, before it is written (and the manifest is saved).
+    void addPlanned(const QString& strPath, const FileStamp& stamp);
+    // Once what was planned is done: each planned file that is there with
+    // its planned stamp is listed as written (a file an earlier, killed run
+    // wrote and this one passed over among them), and the plan goes.
+    void settlePlanned();
     // Lists a folder that the install made.
     void FolderCreated(const QString& strPath);
     // Lists a folder that a run installed into.

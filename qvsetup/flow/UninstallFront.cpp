@@ -57,6 +57,10 @@ UninstallFront::Ending UninstallFront::run() {
     if (manifest->incomplete()) {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
+    if (const QString outside = Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder);
+        !outside.isEmpty()) {
+        return {Kind::refused, UninstallTexts::outside().arg(title, manifestFile, outside)};
+    }
 
     // No installer of the same game may write while the removal runs.
     if (!m_fso.LockFolder(m_recordFolder)) {

@@ -57,6 +57,29 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
     return true;
 }
 
+QString Uninstaller::firstOutside(const InstallManifest& manifest,
+                                  const QString& recordFolder) const {
+    const QString driveC = QStringLiteral("C:\\");
+    const QStringList& roots = manifest.installFolders();
+    for (const QString& root : roots) {
+        if (!isBelow(root, driveC) || WindowsPath::names(root).isEmpty() ||
+            !m_fso.FoldersNest(root, driveC)) {
+            return root;
+        }
+    }
+    for (const auto* files : {&manifest.files(), &manifest.planned()}) {
+        for (auto it = files->cbegin(); it != files->cend(); ++it) {
+            const QString& path = it.key();
+            if (!isBelow(path, recordFolder) &&
+                std::none_of(roots.cbegin(), roots.cend(),
+                             [&](const QString& root) { return isBelow(path, root); })) {
+                return path;
+            }
+        }
+    }
+    return QString();
+}
+
 Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
                                         const Places& places) const {
     Result result;
@@ -90,7 +113,15 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         result.removedExports << exported;
     }
 
-    const auto removeFile = [&](const QString& path, const InstallManifest::Stamp& stamp) {
+    // Each listed file with the stamps it may have as the install left it:
+    // the one it was written with, and the one a killed run planned for it.
+    QMap<QString, QList<InstallManifest::Stamp>> files;
+    for (const auto* listed : {&manifest.files(), &manifest.planned()}) {
+        for (auto it = listed->cbegin(); it != listed->cend(); ++it) {
+            files[it.key()] << it.value();
+        }
+    }
+    const auto removeFile = [&](const QString& path, const QList<InstallManifest::Stamp>& stamps) {
         if (!inPlaces(path)) {
             result.outside << path;
             return;
@@ -99,7 +130,9 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         if (!now) {
             return;  // gone already: an earlier run, or the player, removed it
         }
-        if (now->size != stamp.size || now->modified != stamp.modified) {
+        if (std::none_of(stamps.cbegin(), stamps.cend(), [&](const InstallManifest::Stamp& s) {
+                return now->size == s.size && now->modified == s.modified;
+            })) {
             result.changed << path;
             return;
         }
@@ -108,7 +141,6 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     };
     // The copies kept in the record folder go last, with the record: until
     // then a run that was killed can be started again from there.
-    const auto& files = manifest.files();
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (!isBelow(it.key(), places.recordFolder)) {
             removeFile(it.key(), it.value());

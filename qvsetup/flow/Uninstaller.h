@@ -50,6 +50,14 @@ public:
     // what was removed before stays removed, and a new run goes on.
     Result remove(const InstallManifest& manifest, const Places& places) const;
 
+    // The first path of the manifest that a removal must not touch, or "":
+    // an install folder that does not lie inside drive C: (links followed),
+    // or the drive's root itself, and a file that lies neither below an
+    // install folder nor in the record folder (no install writes one
+    // elsewhere: such a manifest was edited). Checked before anything is
+    // removed, so that such a manifest removes nothing.
+    QString firstOutside(const InstallManifest& manifest, const QString& recordFolder) const;
+
     // The summary shown at the end: what was removed, what was kept and where.
     static QString summary(const QString& title, const Result& result);
 

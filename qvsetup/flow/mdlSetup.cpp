@@ -520,6 +520,7 @@ bool mdlSetup::showStep2() {
         m_record->FolderCreated(folder);
     }
     m_record->addInstallFolder(s.FullPath);
+    recordPlan(tree);
     m_record->save();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
@@ -538,6 +539,8 @@ bool mdlSetup::showStep2() {
     if (fso.FileExists(helpSource) && fso.CopyFile(helpSource, helpTarget, s.OverWrite)) {
         m_record->noteWritten(helpTarget);
     }
+    m_record->settlePlanned();
+    m_record->save();
     keptUninstaller().keepUninstaller();
     m_record->save();
 
@@ -550,6 +553,32 @@ bool mdlSetup::showStep2() {
 
     showFinishScreen();
     return true;
+}
+
+void mdlSetup::recordPlan(const SourceTree& tree) {
+    const clsSetup& s = *m_setup;
+    const clsFso& fso = *m_fso;
+    // What the copy is about to write is listed before its first file, with
+    // the stamps the copies will have (a copy keeps its source's size and
+    // time), and the folders it is about to make: a removal after a kill at
+    // any moment of the copy then removes every file it left whole.
+    const qsizetype cut = tree.folder.size();
+    for (const HostTree::Entry& entry : tree.entries) {
+        const QString target = clsPath::AddPath(entry.path.mid(cut), s.FullPath);
+        if (entry.isFolder) {
+            if (!fso.FolderExists(target)) {
+                m_record->FolderCreated(target);
+            }
+        } else {
+            m_record->addPlanned(target, {entry.size, entry.modified});
+        }
+    }
+    const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
+    if (!s.HelpFile.isEmpty()) {
+        if (const std::optional<FileStamp> stamp = fso.GetFileStamp(helpSource)) {
+            m_record->addPlanned(clsPath::AddPath(s.HelpFile, s.FullPath), *stamp);
+        }
+    }
 }
 
 void mdlSetup::convertMusic(const QString& musicFolder) {

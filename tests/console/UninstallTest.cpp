@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,59 @@ TEST_F(Uninstall, ARerunAfterAKillEndsTheSame) {
         const Ran rerun = qvsetup(m_medium, {"--silent", "--uninstall"});
         EXPECT_TRUE(rerun.exited);
         EXPECT_EQ(differences(expected, withoutSharedMenuFiles()), "") << rerun.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows path of a host path, through drive Z: (the whole host).
+std::string onDriveZ(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// A file line that matches the file as it is now.
+std::string fileLine(const fs::path& host, const std::string& windowsPath) {
+    struct stat st {};
+    ::stat(host.c_str(), &st);
+    return "file\t" + std::to_string(st.st_size) + "\t" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                          st.st_mtim.tv_nsec) +
+           "\t" + windowsPath + "\n";
+}
+
+// An edited manifest cannot make the removal delete outside the install: an
+// install folder outside drive C:, or a file outside the install folders and
+// the record folder, refuses the whole manifest before anything is deleted.
+TEST_F(Uninstall, AManifestNamingAnythingOutsideTheInstallIsRefusedWhole) {
+    install(m_medium);
+    const fs::path victim = world() / "victim" / "bashrc";
+    fs::create_directories(victim.parent_path());
+    std::ofstream(victim) << "export PS1=victim\n";
+    const fs::path manifest = recordFolder() / "qvsetup-manifest.txt";
+    std::stringstream original;
+    original << std::ifstream(manifest).rdbuf();
+    struct Row {
+        const char* name;
+        std::string added;
+    };
+    const Row rows[] = {
+        {"an install folder on drive Z:", "install\t" + onDriveZ(victim.parent_path()) + "\\\n" +
+                                              fileLine(victim, onDriveZ(victim))},
+        {"the root of drive C:", std::string("install\tC:\\\n")},
+        {"a file outside every install folder", fileLine(victim, onDriveZ(victim))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(manifest, std::ios::trunc) << original.str() << row.added;
+        const auto before = snapshot(world());
+        const Ran refused = qvsetup(m_medium, {"--silent", "--uninstall"});
+        EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+        EXPECT_TRUE(contains(refused.err, "書き換えられたおそれがあるため")) << refused.err;
+        EXPECT_EQ(differences(before, snapshot(world())), "");
     }
 }
 
