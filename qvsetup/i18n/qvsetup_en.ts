@@ -572,6 +572,16 @@ Where: %2<byte value="xd"/>
 <byte value="xd"/>
 Nothing is removed, since what may be removed is not known.</translation>
     </message>
+    <message>
+        <source>%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録のフォルダの外にある %3 を挙げています。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+書き換えられたおそれがあるため、何も削除しません。</source>
+        <translation>The uninstall information of %1 names %3, which lies outside the install folders (folders on drive C:) and the record&apos;s folder.<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+It may have been tampered with, so nothing is removed.</translation>
+    </message>
 </context>
 <context>
     <name>UserFolders</name>
