@@ -637,6 +637,8 @@ void mdlSetup::ProgressCount() { m_window->processEvents(); }
 
 void mdlSetup::WaitingForFile() { m_window->paintHeldBack(SetupWindow::Paint::whenDue); }
 
+void mdlSetup::MusicNotConverted(const QString& strSource) { m_unconverted << strSource; }
+
 void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
                                 const QString& strReduced) {
     clsSetup& s = *m_setup;

@@ -134,6 +134,7 @@ private:
     // Lets the window run between folders of the count.
     void ProgressCount() override;
     void WaitingForFile() override;
+    void MusicNotConverted(const QString& strSource) override;
     // Lists in the manifest what the tree copy and the help file's copy are
     // about to write, before they write it.
     void recordPlan(const SourceTree& tree);
