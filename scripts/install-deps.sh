@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libvorbis-dev libogg-dev
   qt6-base-dev qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools
   fonts-ipafont-gothic
   xdg-utils xvfb xauth
   liblnk-utils desktop-file-utils
