@@ -28,7 +28,7 @@ packages=(
 # `install-deps.sh --chroot`.
 for option in "$@"; do
   case "$option" in
-    --bench) packages+=(vorbis-tools ffmpeg hyperfine valgrind) ;;
+    --bench) packages+=(vorbis-tools ffmpeg hyperfine valgrind linux-perf) ;;
     --chroot) packages+=(debootstrap) ;;
   esac
 done
