@@ -157,17 +157,25 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
         return WindowsPath::names(a).size() > WindowsPath::names(b).size();
     });
-    for (const QString& folder : folders) {
-        if (!inPlaces(folder)) {
-            result.outside << folder;
-        } else if (m_fso.FolderExists(folder)) {
-            if (m_fso.DeleteEmptyFolder(folder)) {
-                result.removedFolders << folder;
-            } else {
-                result.keptFolders << folder;
+    // Folders deepest first; those in the record or kept folder (what the kept
+    // installer carries) once the kept copies are gone.
+    const auto removeFolders = [&](bool inRecordFolder) {
+        for (const QString& folder : folders) {
+            if (isOwn(folder) != inRecordFolder) {
+                continue;
+            }
+            if (!inPlaces(folder)) {
+                result.outside << folder;
+            } else if (m_fso.FolderExists(folder)) {
+                if (m_fso.DeleteEmptyFolder(folder)) {
+                    result.removedFolders << folder;
+                } else {
+                    result.keptFolders << folder;
+                }
             }
         }
-    }
+    };
+    removeFolders(false);
     // An install folder that was there before the install is no folder it
     // created, yet what stays in it (the player's files from before, the
     // saves of an earlier install) is kept all the same and is said so.
@@ -185,6 +193,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             removeFile(it.key(), it.value());
         }
     }
+    removeFolders(true);
     // The lock files go too (the lock held by this run lasts while its file
     // is open): with the record gone, no installer has anything to guard.
     for (const QString& own :

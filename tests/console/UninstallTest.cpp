@@ -127,6 +127,33 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
 }
 
+// A medium that carries its libraries: the kept installer gets them too, so
+// that it runs once the medium is gone, and the removal takes them away.
+TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
+    const auto before = snapshot(world());
+    const fs::path carried = m_root / "carried-medium";
+    fs::copy(m_medium, carried, fs::copy_options::recursive);
+    const std::map<std::string, std::string> files = {
+        {"qt.conf", "[Paths]\nPrefix=lib\n"},
+        {"lib/libQt6Core.so.6", "a library"},
+        {"lib/plugins/platforms/libqxcb.so", "a plugin"},
+        {"lib/fonts/ipag.ttf", "a font"}};
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories((carried / name).parent_path());
+        std::ofstream(carried / name) << bytes;
+    }
+    install(carried);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(readFile(kept() / name), bytes) << name;
+    }
+
+    const fs::path keptFolder = kept();
+    const Ran removed = qvsetup(keptFolder, {"--silent", "--uninstall"});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(keptFolder / "lib"));
+    EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
+}
+
 // A second install into the folder that the first removal kept (the save, a
 // changed settings file): its removal still says what stays.
 TEST_F(Uninstall, ARemovalListsWhatStaysWhateverTheFolderHeldBefore) {
