@@ -32,6 +32,9 @@ if(NOT status EQUAL 0)
 endif()
 
 file(READ "${copy}" ts)
+# Control characters (the CR of a CR LF) stand as <byte value="xd"/>; as a
+# plain mark they do not end the text that is matched below.
+string(REGEX REPLACE "<byte value=\"x[0-9a-fA-F]+\"/>" "\\\\r" ts "${ts}")
 string(REGEX MATCHALL "<message>[^\n]*\n[^\n]*<source>[^<]*</source>\n([^\n]*<comment>[^<]*</comment>\n)?[^\n]*<translation( type=\"[a-z]+\")?>[^<]*</translation>" messages "${ts}")
 set(untranslated "")
 set(unused "")

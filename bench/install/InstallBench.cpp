@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_self;
 std::string g_work;
+// The copy rows are pinned too: --cpus was given.
+bool g_copyPinned = false;
 // bench-peak, from beside this program.
 std::string g_peakLauncher;
 // The processors the music rows are pinned to (--cpus, or all this program
@@ -448,11 +451,13 @@ void compareCopy(const char* title, const std::string& medium, const std::string
     const std::string home = g_work + "/copy-run";
     const std::string destination = g_work + "/copy-cp";
     std::vector<long> paints;
-    const auto installer = [&](std::vector<std::string> extra, bool count) {
-        return [&, extra, count](double& seconds, long& peak) {
+    const auto installer = [&](std::vector<std::string> extra, bool count,
+                               std::optional<Pinning> pinning = std::nullopt) {
+        return [&, extra, count, pinning](double& seconds, long& peak) {
             std::vector<std::string> environment = installerEnvironment(home);
             environment.insert(environment.end(), extra.begin(), extra.end());
-            const Run run = runProgram({g_self, "--child", "install", medium}, environment);
+            std::vector<std::string> argv = {g_self, "--child", "install", medium};
+            const Run run = runProgram(pinning ? pinning->command(argv) : argv, environment);
             if (!run.ok || run.printed.count("copy") == 0) {
                 return false;
             }
@@ -465,14 +470,17 @@ void compareCopy(const char* title, const std::string& medium, const std::string
         };
     };
     std::vector<Contender> contenders;
-    contenders.push_back({"cp -a of the game tree",
-                          [&](double& seconds, long& peak) {
-                              const Run run = runProgram({"cp", "-a", game, destination});
-                              seconds = run.seconds;
-                              peak = run.peakKiB;
-                              return run.ok;
-                          },
-                          [&] { fs::remove_all(destination); }});
+    const auto cp = [&](std::optional<Pinning> pinning) {
+        return [&, pinning](double& seconds, long& peak) {
+            const std::vector<std::string> argv = {"cp", "-a", game, destination};
+            const Run run = runProgram(pinning ? pinning->command(argv) : argv);
+            seconds = run.seconds;
+            peak = run.peakKiB;
+            return run.ok;
+        };
+    };
+    const auto cleanCp = [&] { fs::remove_all(destination); };
+    contenders.push_back({"cp -a of the game tree", cp(std::nullopt), cleanCp});
     const auto clean = [&] { fs::remove_all(home); };
     contenders.push_back({"installer: count and copy with progress", installer({}, true), clean});
     contenders.push_back({"installer: the same with one copy worker",
@@ -489,6 +497,16 @@ void compareCopy(const char* title, const std::string& medium, const std::string
             "  repaints of the progress label: %.0f (median); painting takes %.1f %% of "
             "the copy\n",
             median(paintCounts), 100 * share);
+    }
+    // What a one-core machine gets: one copy worker beside the window, both
+    // on one processor, against cp -a on the same one.
+    if (g_copyPinned) {
+        const Pinning one = pinnings(g_cpus, {1}).front();
+        std::vector<Contender> oneCore;
+        oneCore.push_back({"cp -a of the game tree, " + one.label(), cp(one), cleanCp});
+        oneCore.push_back({"installer: one copy worker, " + one.label(),
+                           installer({"QVSETUP_COPY_WORKERS=1"}, false, one), clean});
+        compare(std::string(title) + ", on processor " + one.list(), oneCore, rounds);
     }
 }
 
@@ -619,6 +637,20 @@ void benchStartUp(int rounds) {
                                     seconds);
              },
              {}});
+        // The same medium as ship.sh lays it out by default: the installer
+        // with the libraries, plugins and fonts it carries.
+        const fs::path carried = fs::path(g_work) / "startup-carried-medium";
+        const Run shipped = runProgram({"/bin/bash", QV_SHIP_SCRIPT, "--bin", bin.string(),
+                                        "--strip", "--replace", carried.string(), medium});
+        if (shipped.ok && fs::exists(carried / "qt.conf")) {
+            contenders.push_back({"qvsetup carrying its libraries (ship.sh), until mapped",
+                                  [&, carried](double& seconds, long& peak) {
+                                      peak = 0;
+                                      return mappedAfter((carried / "qvsetup").string(),
+                                                         installerEnvironment(home), seconds);
+                                  },
+                                  {}});
+        }
     }
 #endif
     compare("start-up to the welcome screen (the first row is the reference of the ratios)",
@@ -658,6 +690,7 @@ int main(int argc, char** argv) {
             only = argv[++i];
         } else if (arg == "--cpus" && i + 1 < argc) {
             g_cpus = parseCpuList(argv[++i]);
+            g_copyPinned = true;
             if (g_cpus.empty()) {
                 std::fprintf(stderr, "install-bench: --cpus takes a list such as 2,5-7\n");
                 return 2;

@@ -85,6 +85,10 @@ void InstallManifest::addFolder(const QString& path) {
 
 void InstallManifest::addFile(const QString& path, Stamp stamp) { m_files.insert(path, stamp); }
 
+void InstallManifest::addPlanned(const QString& path, Stamp stamp) {
+    m_planned.insert(path, stamp);
+}
+
 void InstallManifest::addShortcut(const QString& path, const QStringList& exports) {
     m_shortcuts.insert(path, exports);
 }
@@ -93,7 +97,7 @@ void InstallManifest::removeShortcut(const QString& path) { m_shortcuts.remove(p
 
 bool InstallManifest::isEmpty() const {
     return m_installFolders.isEmpty() && m_folders.isEmpty() && m_files.isEmpty() &&
-           m_shortcuts.isEmpty() && !m_incomplete;
+           m_planned.isEmpty() && m_shortcuts.isEmpty() && !m_incomplete;
 }
 
 QByteArray InstallManifest::text() const {
@@ -101,9 +105,9 @@ QByteArray InstallManifest::text() const {
     // appended in place, without a list or a string of their own.
     constexpr qsizetype kLineGuess = 96;
     QString out;
-    out.reserve(
-        (m_installFolders.size() + m_folders.size() + m_files.size() + m_shortcuts.size() + 1) *
-        kLineGuess);
+    out.reserve((m_installFolders.size() + m_folders.size() + m_files.size() + m_planned.size() +
+                 m_shortcuts.size() + 1) *
+                kLineGuess);
     out += QString::fromLatin1(kMagic) + QLatin1Char(kSeparator) + QString::number(kFormatVersion) +
            QLatin1Char('\n');
     const auto line = [&](std::initializer_list<QStringView> fields) {
@@ -125,6 +129,10 @@ QByteArray InstallManifest::text() const {
     }
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
         line({QStringLiteral("file"), QString::number(it->size), QString::number(it->modified),
+              escape(it.key())});
+    }
+    for (auto it = m_planned.cbegin(); it != m_planned.cend(); ++it) {
+        line({QStringLiteral("planned"), QString::number(it->size), QString::number(it->modified),
               escape(it.key())});
     }
     for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it) {
@@ -188,13 +196,15 @@ std::optional<InstallManifest> InstallManifest::parse(const QByteArray& text, in
             manifest.addInstallFolder(paths[0]);
         } else if (kind == QLatin1String("folder") && fields.size() == 2 && pathsFrom(1)) {
             manifest.addFolder(paths[0]);
-        } else if (kind == QLatin1String("file") && fields.size() == 4 && pathsFrom(3)) {
+        } else if ((kind == QLatin1String("file") || kind == QLatin1String("planned")) &&
+                   fields.size() == 4 && pathsFrom(3)) {
             const std::optional<int64_t> size = number(fields[1]);
             const std::optional<int64_t> modified = number(fields[2]);
             if (!size || !modified) {
                 return bad();
             }
-            manifest.addFile(paths[0], Stamp{*size, *modified});
+            (kind == QLatin1String("file") ? manifest.m_files : manifest.m_planned)
+                .insert(paths[0], Stamp{*size, *modified});
         } else if (kind == QLatin1String("shortcut") && fields.size() == 2 && pathsFrom(1)) {
             manifest.m_shortcuts.insert(paths[0], {});
         } else if (kind == QLatin1String("export") && fields.size() == 3 && pathsFrom(1) &&

@@ -23,6 +23,15 @@
 //                                           its size in bytes and modification
 //                                           time (nanoseconds since 1970-01-01
 //                                           UTC) as the install left it
+//   planned<TAB>SIZE<TAB>MODIFIED<TAB>PATH  a file that a run was about to
+//                                           write, with the stamp it would
+//                                           have (a copy keeps its source's
+//                                           size and time): listed before
+//                                           the copy starts, so that a run
+//                                           killed at any moment leaves
+//                                           nothing it wrote unlisted; the
+//                                           file counts as written when it
+//                                           has that stamp
 //   shortcut<TAB>PATH                       a shortcut file that a run made
 //   export<TAB>SHORTCUT<TAB>HOSTPATH        a file that the Linux desktop was
 //                                           given for that shortcut (menu or
@@ -58,6 +67,10 @@ public:
     void addFolder(const QString& path);
     // Adds the file, or gives a listed one its new stamp.
     void addFile(const QString& path, Stamp stamp);
+    // Lists a file about to be written, with the stamp it will have; a
+    // file line of it, if any, stays as it is.
+    void addPlanned(const QString& path, Stamp stamp);
+    void clearPlanned() { m_planned.clear(); }
     // Adds the shortcut with what was exported for it, replacing what was
     // listed for it before.
     void addShortcut(const QString& path, const QStringList& exports);
@@ -67,6 +80,7 @@ public:
     const QStringList& installFolders() const { return m_installFolders; }
     QStringList folders() const { return m_folders.keys(); }
     const QMap<QString, Stamp>& files() const { return m_files; }
+    const QMap<QString, Stamp>& planned() const { return m_planned; }
     // Each shortcut with its exported files.
     const QMap<QString, QStringList>& shortcuts() const { return m_shortcuts; }
     bool incomplete() const { return m_incomplete; }
@@ -81,6 +95,7 @@ private:
     QStringList m_installFolders;  // in the order the runs used them
     QMap<QString, bool> m_folders;
     QMap<QString, Stamp> m_files;
+    QMap<QString, Stamp> m_planned;
     QMap<QString, QStringList> m_shortcuts;
     bool m_incomplete = false;
 };

@@ -78,6 +78,21 @@ bool TreeWalks::CopyFileEx(const QString& strPathSrc, const QString& strPathDest
     return CopyFileEx(ListFileEx(strPathSrc), strPathDest, blnOverWrite);
 }
 
+namespace {
+
+// The sources of a folder whose copies would carry the name of an earlier
+// source's copy (Wav-Field.ogg after Field.OGG): they get no copies, rather
+// than take the other tune's for their own.
+QStringList clashing(const QStringList& files) {
+    QStringList second;
+    for (const MusicNames::Clash& clash : MusicNames::clashes(files)) {
+        second << clash.second;
+    }
+    return second;
+}
+
+}  // namespace
+
 int32_t TreeWalks::CountOggFileEx(const QString& strFolder) const {
     if (!m_fso.FolderExists(strFolder)) {
         return 0;
@@ -101,8 +116,14 @@ bool TreeWalks::ConvertOggFileEx(const QString& strFolder) const {
     if (!m_fso.FolderExists(strFolder)) {
         return true;
     }
-    for (const QString& file : m_fso.GetFolderFiles(strFolder)) {
+    const QStringList files = m_fso.GetFolderFiles(strFolder);
+    const QStringList clashed = clashing(files);
+    for (const QString& file : files) {
         if (!isMusicSource(file)) {
+            continue;
+        }
+        if (clashed.contains(file)) {
+            m_events.MusicNotConverted(file);
             continue;
         }
         // Tested afresh for every source: an earlier source may have written

@@ -43,6 +43,9 @@ public:
         // Once per kWaitTick while the copy waits for the next file to be
         // done: the moment to paint what the window held back.
         virtual void WaitingForFile() {}
+        // A music source that gets no copies: their names are those of an
+        // earlier source's copies (MusicNames::clashes).
+        virtual void MusicNotConverted(const QString& /*strSource*/) {}
     };
 
     static constexpr std::chrono::nanoseconds kWaitTick{1'000'000'000 / 60};
@@ -103,6 +106,9 @@ public:
     int32_t CountOggFileEx(const QString& strFolder) const;
     // Hands each of those sources to ConvertMusicFile, with the copies it
     // still lacks. True.
+    // A source whose copies would carry the names of an earlier source's
+    // (MusicNames::clashes) goes to MusicNotConverted instead, so that no
+    // tune takes another's copy for its own.
     bool ConvertOggFileEx(const QString& strFolder) const;
 
 private:

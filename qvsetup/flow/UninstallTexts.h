@@ -58,6 +58,14 @@ public:
             "何を削除してよいか分からないため、何も削除しません。");
     }
 
+    // %3 the path outside the install's places that the manifest names.
+    static QString outside() {
+        return tr(
+            "%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録の"
+            "フォルダの外にある %3 を挙げています。\r\n場所: %2\r\n\r\n"
+            "書き換えられたおそれがあるため、何も削除しません。");
+    }
+
     // The name of the menu entry that removes the game; %1 the shortcut's name.
     // It names the entry's file too, which a later run in another language
     // must find again: it is the same in every language.

@@ -18,6 +18,7 @@
 #include "ScreenTexts.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
+#include "WindowsPath.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
 #include "clsFso.h"
@@ -226,15 +227,20 @@ void mdlSetup::Main() {
         if (!m_fso->FolderExists(recordFolder)) {
             m_fso->CreateFolder(recordFolder);
         }
+        m_recordFolder = recordFolder;
+        m_keptFolder = keptFolder();
+        if (!m_fso->FolderExists(m_keptFolder)) {
+            m_fso->CreateFolder(m_keptFolder);
+        }
         // A second installer of the same game would write into the same
         // folders and record at the same time.
-        if (!m_fso->LockFolder(recordFolder)) {
+        if (!m_fso->LockFolder(m_keptFolder)) {
             fail(anotherInstallerText());
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
-        m_recordFolder = recordFolder;
-        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_recordFolder, m_recordIni->File());
+        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_keptFolder, m_recordIni->File(),
+                                                      m_recordFolder);
 
         s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
         if (s.FullPath.isEmpty()) {
@@ -271,7 +277,15 @@ void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(s
 
 KeptUninstaller mdlSetup::keptUninstaller() {
     return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_keptProgram, m_installerFolder,
-                           m_recordFolder);
+                           m_keptFolder);
+}
+
+QString mdlSetup::keptFolder() const {
+    // Where no drive reaches the player's data folder, the record's folder
+    // serves, as it did before.
+    const QString kept =
+        clsPath::KeptFolder(WindowsPath::withoutTrailingSeparator(m_setup->Folder));
+    return kept.isEmpty() ? m_recordFolder : kept;
 }
 
 void mdlSetup::Uninstall() {
@@ -281,8 +295,9 @@ void mdlSetup::Uninstall() {
         m_recordFolder = clsPath::AddPath(m_setup->Folder, m_path->MyDocuments());
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
+        m_keptFolder = keptFolder();
         UninstallFront front(*m_setup, *m_setupIni, *m_path, *m_fso, *m_wsh, *m_window,
-                             m_recordFolder, m_recordIni->File());
+                             m_recordFolder, m_recordIni->File(), m_keptFolder);
         const UninstallFront::Ending ending = front.run();
         using Kind = UninstallFront::Ending::Kind;
         if (ending.kind == Kind::refused) {
@@ -375,7 +390,7 @@ void mdlSetup::decideVersions() {
 }
 
 void mdlSetup::setFreeSpaceLabel(const QString& strPath) {
-    m_window->setText(Control::lblFolder, m_setup->FreeSpaceText + m_fso->GetFreeSpaceEx(strPath));
+    m_window->setText(Control::lblFolder, m_setup->FreeSpaceLabel(strPath));
 }
 
 void mdlSetup::ShowStep(int16_t step) {
@@ -495,9 +510,9 @@ bool mdlSetup::showStep2() {
     // A folder whose disk cannot hold all of it is refused as a full drive
     // is, with nothing written, rather than found full half-way.
     const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
-    m_space = InstallNeed(fso).check(
-        InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder,
-                             s.HelpFile, musicName, m_recordFolder, &m_record->manifest()));
+    m_space = InstallNeed(fso).check(InstallNeed::planFor(
+        fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder, s.HelpFile, musicName,
+        m_recordFolder, &m_record->manifest(), m_keptFolder));
     if (!m_space->fits) {
         w.setVisible(Control::picProgress, false);
         w.setText(Control::lblTitle, screenTitle);
@@ -520,6 +535,7 @@ bool mdlSetup::showStep2() {
         m_record->FolderCreated(folder);
     }
     m_record->addInstallFolder(s.FullPath);
+    recordPlan(tree);
     m_record->save();
     m_recordIni->Puts(Setup::kSection, Setup::kPath, s.FullPath);
 
@@ -538,6 +554,8 @@ bool mdlSetup::showStep2() {
     if (fso.FileExists(helpSource) && fso.CopyFile(helpSource, helpTarget, s.OverWrite)) {
         m_record->noteWritten(helpTarget);
     }
+    m_record->settlePlanned();
+    m_record->save();
     keptUninstaller().keepUninstaller();
     m_record->save();
 
@@ -550,6 +568,32 @@ bool mdlSetup::showStep2() {
 
     showFinishScreen();
     return true;
+}
+
+void mdlSetup::recordPlan(const SourceTree& tree) {
+    const clsSetup& s = *m_setup;
+    const clsFso& fso = *m_fso;
+    // What the copy is about to write is listed before its first file, with
+    // the stamps the copies will have (a copy keeps its source's size and
+    // time), and the folders it is about to make: a removal after a kill at
+    // any moment of the copy then removes every file it left whole.
+    const qsizetype cut = tree.folder.size();
+    for (const HostTree::Entry& entry : tree.entries) {
+        const QString target = clsPath::AddPath(entry.path.mid(cut), s.FullPath);
+        if (entry.isFolder) {
+            if (!fso.FolderExists(target)) {
+                m_record->FolderCreated(target);
+            }
+        } else {
+            m_record->addPlanned(target, {entry.size, entry.modified});
+        }
+    }
+    const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
+    if (!s.HelpFile.isEmpty()) {
+        if (const std::optional<FileStamp> stamp = fso.GetFileStamp(helpSource)) {
+            m_record->addPlanned(clsPath::AddPath(s.HelpFile, s.FullPath), *stamp);
+        }
+    }
 }
 
 void mdlSetup::convertMusic(const QString& musicFolder) {
@@ -607,6 +651,8 @@ void mdlSetup::ProgressFile() { m_setup->ProgressFile(); }
 void mdlSetup::ProgressCount() { m_window->processEvents(); }
 
 void mdlSetup::WaitingForFile() { m_window->paintHeldBack(SetupWindow::Paint::whenDue); }
+
+void mdlSetup::MusicNotConverted(const QString& strSource) { m_unconverted << strSource; }
 
 void mdlSetup::ConvertMusicFile(const QString& strSource, const QString& strFull,
                                 const QString& strReduced) {

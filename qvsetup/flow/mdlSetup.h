@@ -110,6 +110,9 @@ private:
     // Creates the services and the window, checks the setup description and
     // fills the run state from it: the start of Main and of Uninstall.
     void startUp();
+    // The folder of what the removal needs (clsPath::KeptFolder), or the
+    // record folder where no drive reaches that.
+    QString keptFolder() const;
     // Tells the run's manifest of what the tree copy wrote.
     void FileWritten(const QString& strPath) override;
     void FileCopied(const QString& strPath, const FileStamp& stamp) override;
@@ -134,6 +137,10 @@ private:
     // Lets the window run between folders of the count.
     void ProgressCount() override;
     void WaitingForFile() override;
+    void MusicNotConverted(const QString& strSource) override;
+    // Lists in the manifest what the tree copy and the help file's copy are
+    // about to write, before they write it.
+    void recordPlan(const SourceTree& tree);
     void convertMusic(const QString& musicFolder);
     void reportUnconverted();
     void setFreeSpaceLabel(const QString& strPath);
@@ -158,6 +165,7 @@ private:
     std::unique_ptr<SetupWindow> m_window;
 
     QString m_recordFolder;
+    QString m_keptFolder;  // the kept installer, its description, the manifest, the lock
     // What the install writes; made once the record folder is known.
     std::unique_ptr<ManifestRecorder> m_record;
 

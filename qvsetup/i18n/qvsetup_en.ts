@@ -572,6 +572,16 @@ Where: %2<byte value="xd"/>
 <byte value="xd"/>
 Nothing is removed, since what may be removed is not known.</translation>
     </message>
+    <message>
+        <source>%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録のフォルダの外にある %3 を挙げています。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+書き換えられたおそれがあるため、何も削除しません。</source>
+        <translation>The uninstall information of %1 names %3, which lies outside the install folders (folders on drive C:) and the record&apos;s folder.<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+It may have been tampered with, so nothing is removed.</translation>
+    </message>
 </context>
 <context>
     <name>UserFolders</name>
@@ -639,6 +649,17 @@ Nothing is removed, since what may be removed is not known.</translation>
 </context>
 <context>
     <name>main</name>
+    <message>
+        <source>qvsetup: このインストーラーはウィンドウを X で開きますが、この Wayland のデスクトップには
+X サーバーがありません (DISPLAY が設定されていません)。デスクトップの XWayland を使うか、
+端末でウィザードを進めるには --text を、質問せずにインストールするには --silent を
+付けて実行してください。
+</source>
+        <translation>qvsetup: this installer opens its window through X, and this Wayland desktop offers no
+X server (DISPLAY is not set): use the desktop&apos;s XWayland, or run it with --text for the
+wizard in a terminal, or --silent to install without questions.
+</translation>
+    </message>
     <message>
         <source>qvsetup: ディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません): ウィザードをこの端末で進めます
 </source>

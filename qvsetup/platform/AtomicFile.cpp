@@ -170,7 +170,8 @@ QString AtomicFile::finalTarget(const QString& hostPath, HostOperation operation
     throwSystemError(operation, windowsPath, hostPath, ELOOP);
 }
 
-AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString windowsPath, Final final)
+AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString windowsPath, Final final,
+                       mode_t mode)
     : m_operation(operation), m_windowsPath(std::move(windowsPath)) {
     if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
         throwHostError(m_operation, m_windowsPath, hostPath, refusal);
@@ -187,8 +188,9 @@ AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString window
 
     // Invisible until commit() gives it a name; nothing is left of it when
     // the process dies before that.
-    m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777);
     if (m_fd >= 0) {
+        m_madeMode = mode & 07777;
         // Unseen by leftover clean-up while it has no name: it is locked
         // only if commit() gives it a temporary one.
         return;
@@ -271,7 +273,12 @@ void AtomicFile::write(const QByteArray& data) {
 }
 
 void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
-    if (::fchmod(m_fd, mode) != 0) {
+    // A file made with its own bits has them unless the umask took some
+    // away: a look at it is cheaper than setting them again, which writes
+    // the inode.
+    struct stat made;
+    if ((mode != m_madeMode || ::fstat(m_fd, &made) != 0 || (made.st_mode & 07777) != mode) &&
+        ::fchmod(m_fd, mode) != 0) {
         fail(errno);
     }
     if (times != nullptr && ::futimens(m_fd, times) != 0) {

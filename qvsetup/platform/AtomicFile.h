@@ -37,8 +37,11 @@ public:
     // is looked at when the file is to get it, and the rules above apply.
     enum class Final { unknown, knownAbsent };
 
+    // mode: the permission bits the file is made with while it is invisible
+    // (O_TMPFILE); a file that must take a temporary name is made 0600.
+    // commit() gives it its own bits either way.
     AtomicFile(QString hostPath, HostOperation operation, QString windowsPath,
-               Final final = Final::unknown);
+               Final final = Final::unknown, mode_t mode = kPrivateMode);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -63,6 +66,9 @@ public:
     // The permission bits of a new file: 0666 less the process's umask.
     static mode_t newFileMode();
 
+    // The bits of a file that others must not see while it is written.
+    static constexpr mode_t kPrivateMode = 0600;
+
 private:
     // Follows the links of the final name and refuses what is not a file.
     void lookAtFinal(const QString& hostPath);
@@ -70,9 +76,10 @@ private:
     QString m_hostPath;  // the final file, links followed
     HostOperation m_operation;
     QString m_windowsPath;
-    QByteArray m_folder;         // the final file's folder, ending in '/'
-    QByteArray m_tempPath;       // the temporary file's name once it has one
-    bool m_finalAbsent = false;  // no final file was there when the write began
-    bool m_finalUnseen = false;  // taken as absent without a look (Final::knownAbsent)
+    QByteArray m_folder;               // the final file's folder, ending in '/'
+    QByteArray m_tempPath;             // the temporary file's name once it has one
+    bool m_finalAbsent = false;        // no final file was there when the write began
+    bool m_finalUnseen = false;        // taken as absent without a look (Final::knownAbsent)
+    mode_t m_madeMode = kPrivateMode;  // asked for when the file was made (less the umask)
     int m_fd = -1;
 };

@@ -332,7 +332,8 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
 
     AtomicFile out(
         destination, operation, destinationPath,
-        copy.destinationMayExist ? AtomicFile::Final::unknown : AtomicFile::Final::knownAbsent);
+        copy.destinationMayExist ? AtomicFile::Final::unknown : AtomicFile::Final::knownAbsent,
+        sourceStat.st_mode & 0777);
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const off_t size = sourceStat.st_size;
     // A file system that shares blocks between files (btrfs, XFS) takes a

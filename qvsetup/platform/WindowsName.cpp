@@ -15,34 +15,55 @@ QString invalidName() {
         "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
 }
 
-bool isDeviceName(const QString& name) {
+bool isDeviceName(QStringView name) {
     // The device is named by what stands before the first dot, without the
     // spaces in front of that dot: "CON .txt" is the console too.
-    QString base = name.left(name.indexOf(QLatin1Char('.')));
+    QStringView base = name.left(name.indexOf(QLatin1Char('.')));
     while (base.endsWith(QLatin1Char(' '))) {
         base.chop(1);
     }
-    base = base.toUpper();
-    if (base == QLatin1String("CON") || base == QLatin1String("PRN") ||
-        base == QLatin1String("AUX") || base == QLatin1String("NUL")) {
+    // Every device name has three or four letters: most names are passed
+    // over without a copy.
+    if (base.size() != 3 && base.size() != 4) {
+        return false;
+    }
+    const QString upper = base.toString().toUpper();
+    if (upper == QLatin1String("CON") || upper == QLatin1String("PRN") ||
+        upper == QLatin1String("AUX") || upper == QLatin1String("NUL")) {
         return true;
     }
-    if (base.size() != 4 ||
-        !(base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))) {
+    if (upper.size() != 4 ||
+        !(upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT")))) {
         return false;
     }
     // COM1 to COM9 and LPT1 to LPT9; Windows counts the superscript digits
     // one to three as digits here as well.
-    const char16_t digit = base[3].unicode();
+    const char16_t digit = upper[3].unicode();
     return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
            digit == u'\u00B3';
 }
 
-}  // namespace
+// The characters that no Windows name may hold.
+bool isForbidden(char16_t c) {
+    switch (c) {
+        case u'<':
+        case u'>':
+        case u':':
+        case u'"':
+        case u'/':
+        case u'\\':
+        case u'|':
+        case u'?':
+        case u'*':
+            return true;
+        default:
+            return c < 0x20;
+    }
+}
 
-QString WindowsName::refusal(const QString& name) {
+QString refusalOf(QStringView name) {
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c)) {
+        if (isForbidden(c.unicode())) {
             return invalidName();
         }
     }
@@ -52,9 +73,25 @@ QString WindowsName::refusal(const QString& name) {
     return QString();
 }
 
+}  // namespace
+
+QString WindowsName::refusal(const QString& name) { return refusalOf(name); }
+
 QString WindowsName::refusalOfLastName(const QString& windowsPath) {
-    // The system sees the path up to its first NUL.
-    const QStringList names =
-        WindowsPath::names(windowsPath.left(windowsPath.indexOf(QChar(u'\0'))));
-    return names.isEmpty() ? QString() : refusal(names.last());
+    // The system sees the path up to its first NUL; the last name is what
+    // follows the last separator after the drive, trailing separators left
+    // out (the last of WindowsPath::names, found without splitting them all).
+    const qsizetype nul = windowsPath.indexOf(QChar(u'\0'));
+    const QString seen = nul < 0 ? windowsPath : windowsPath.left(nul);
+    const QStringView path(seen);
+    const qsizetype drive = WindowsPath::driveName(seen).size();
+    qsizetype end = path.size();
+    while (end > drive && WindowsPath::isSeparator(path[end - 1])) {
+        --end;
+    }
+    qsizetype start = end;
+    while (start > drive && !WindowsPath::isSeparator(path[start - 1])) {
+        --start;
+    }
+    return start == end ? QString() : refusalOf(path.mid(start, end - start));
 }

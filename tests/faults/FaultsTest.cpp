@@ -310,6 +310,47 @@ TEST_P(KillTest, ARerunAfterAKillLeavesWhatAnUndisturbedInstallLeaves) {
     }
 }
 
+// A removal after a kill during the tree copy removes every file the copy
+// left whole: what is about to be copied is listed before the first copy,
+// so no moment of the copy leaves a file of the install unlisted.
+TEST_F(FaultsTest, ARemovalAfterAKillDuringTheCopyLeavesNoFileOfTheInstall) {
+    QList<int> copying;
+    for (const QString& line : referenceMoments()) {
+        const QString path = line.section(QLatin1Char(' '), 2);
+        if (path.contains(kInstalled) && !path.endsWith(QLatin1String(".wav")) &&
+            !path.contains(QLatin1String("/.qvogg-"))) {
+            copying << line.section(QLatin1Char(' '), 0, 0).toInt();
+        }
+    }
+    ASSERT_GE(copying.size(), 4);
+    // The first moments, when nothing has been told of yet, and a few
+    // spread over the rest.
+    QList<int> chosen = {copying[0], copying[1], copying[2]};
+    for (int i = 1; i <= 4; ++i) {
+        chosen << copying[static_cast<qsizetype>(i * (copying.size() - 1) / 4)];
+    }
+    for (const int moment : chosen) {
+        SCOPED_TRACE(("killed at " + referenceMoments()[moment - 1]).toStdString());
+        const QString run = QStringLiteral("kill-remove-%1").arg(moment);
+        Faults faults;
+        faults.killAt = moment;
+        const RunResult killed = install(run, faults);
+        ASSERT_FALSE(killed.exited) << qPrintable(transcript(killed));
+        const RunResult removed =
+            runInstaller(home(run), prefix(run), medium(), {},
+                         {QStringLiteral("--silent"), QStringLiteral("--uninstall")});
+        ASSERT_TRUE(removed.exited) << qPrintable(transcript(removed));
+        QStringList left;
+        QDirIterator it(prefix(run) + kInstalled, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            left << it.next();
+        }
+        EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join('\n') + transcript(removed));
+        QDir(home(run)).removeRecursively();
+    }
+}
+
 std::string phaseName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[] = {"MakingThePrefix", "CopyingTheTree", "ConvertingTheMusic",
                                          "Finishing"};

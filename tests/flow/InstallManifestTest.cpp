@@ -15,6 +15,7 @@ InstallManifest everyKind() {
     manifest.addFile(QStringLiteral("C:\\Program Files\\瑠璃玉\\100%\tdone\r\n.txt"),
                      {12, 1700000000123456789});
     manifest.addFile(QStringLiteral("C:\\Program Files\\瑠璃玉\\game"), {0, 0});
+    manifest.addPlanned(QStringLiteral("C:\\Program Files\\瑠璃玉\\game"), {5, 6});
     manifest.addShortcut(QStringLiteral("C:\\users\\u\\Desktop\\瑠璃玉.desktop"),
                          {QStringLiteral("/home/u/.local/share/icons/a.png"),
                           QStringLiteral("/home/u/Desktop/瑠璃玉.desktop")});
@@ -40,6 +41,7 @@ TEST(InstallManifest, TextReadsBackAsTheSameManifest) {
     EXPECT_EQ(read->installFolders(), written.installFolders());
     EXPECT_EQ(read->folders(), written.folders());
     EXPECT_EQ(read->files(), written.files());
+    EXPECT_EQ(read->planned(), written.planned());
     EXPECT_EQ(read->shortcuts(), written.shortcuts());
     EXPECT_FALSE(read->incomplete());
 }

@@ -205,6 +205,16 @@ TEST_F(TreeWalk, MusicSourcesAndTheirCopies) {
          {"Field.ogg", "Midi-Field.mid"},
          1,
          {"Field.ogg|Field.wav|"}},
+        // Copies of one name for two tunes: the later tune gets none, rather
+        // than take the other's reduced or full copy for its own.
+        {"two tunes that make one reduced copy",
+         {"Field.OGG", "Wav-Field.ogg"},
+         2,
+         {"Field.OGG|Field.wav|Midi-Field.wav"}},
+        {"a tune whose full copy is another's reduced copy",
+         {"Midi-Town.ogg", "Wav-Town.ogg"},
+         2,
+         {"Midi-Town.ogg|Midi-Town.wav|Midi-Midi-Town.wav"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

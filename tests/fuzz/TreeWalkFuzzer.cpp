@@ -13,10 +13,17 @@
 // - the listing runs its callback once per folder it reads, and one that
 //   throws ends the listing with that exception.
 //
+// Then the tree changes under the listing (a file or folder swapped for a
+// link out of the tree or for another file, a file cut short or grown) and
+// every listed file is copied as the install copies it: a copy that is made
+// holds exactly what the listing saw, never what lies outside the tree.
+//
 // Input: a sequence of operations, each a byte and a name piece (and for a
 // link, a target piece): bits 0-1 of the byte make a file, enter a new
 // folder, leave the folder or make a link; bit 2 makes a link's target
-// absolute, below the top folder.
+// absolute, below the top folder; bit 3 makes it one into the folder
+// outside the tree that holds a secret. After the tree, pairs of bytes
+// choose a listed entry and what happens to it before the copy.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,13 +32,17 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FileStamp.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "HostError.h"
+#include "HostFiles.h"
 #include "HostTree.h"
 #include "ScratchFolder.h"
 
@@ -45,6 +56,22 @@ constexpr int kMaxDepth = 8;
 constexpr int kMaxFolders = 2000;
 
 struct Stopped {};
+
+// What lies beside the tree: files no copy may take.
+const char kSecret[] = "SECRET outside the game tree";
+std::string outsideFolder() { return qvfuzz::scratchFolder() + "/outside"; }
+
+void makeOutside() {
+    ::mkdir(outsideFolder().c_str(), 0755);
+    for (const char* name : {"secret", "n", "a"}) {
+        const std::string path = outsideFolder() + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            CHECK(::write(fd, kSecret, sizeof kSecret - 1) == sizeof kSecret - 1);
+            ::close(fd);
+        }
+    }
+}
 
 // A host name from arbitrary bytes: no '/' or NUL, never empty, "." or "..".
 std::string hostName(std::string bytes) {
@@ -90,7 +117,9 @@ void build(const std::string& top, qvfuzz::FuzzInput& in) {
             default: {
                 std::string target = in.piece();
                 target.erase(std::remove(target.begin(), target.end(), '\0'), target.end());
-                if (op & 4) {
+                if (op & 8) {
+                    target = outsideFolder() + "/" + target;
+                } else if (op & 4) {
                     target = top + "/" + target;
                 }
                 if (target.empty()) {
@@ -105,7 +134,100 @@ void build(const std::string& top, qvfuzz::FuzzInput& in) {
 
 QStringList namesOf(const QString& relative) { return relative.split(QLatin1Char('\\')); }
 
-void checkListing(const std::string& top) {
+std::string contentOf(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The tree changes under the listing, then every listed file is copied as
+// the install copies it (from what the listing saw).
+void changeAndCopy(const std::vector<HostTree::Entry>& entries, qvfuzz::FuzzInput& in) {
+    std::vector<std::string> before;
+    for (const HostTree::Entry& entry : entries) {
+        before.push_back(entry.isFolder ? std::string() : contentOf(entry.hostPath.toStdString()));
+    }
+    for (int i = 0; i < 4 && !entries.empty(); ++i) {
+        const HostTree::Entry& entry = entries[in.byte() % entries.size()];
+        const std::string path = entry.hostPath.toStdString();
+        switch (in.byte() % 4) {
+            case 0:  // swapped for a link out of the tree
+                std::filesystem::remove_all(path);
+                ::symlink(entry.isFolder ? outsideFolder().c_str()
+                                         : (outsideFolder() + "/secret").c_str(),
+                          path.c_str());
+                break;
+            case 1:  // cut short
+                if (!entry.isFolder) {
+                    (void)::truncate(path.c_str(), entry.size / 2);
+                }
+                break;
+            case 2:  // grown
+                if (!entry.isFolder) {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    if (fd >= 0) {
+                        CHECK(::write(fd, "more", 4) == 4);
+                        ::close(fd);
+                    }
+                }
+                break;
+            default:  // replaced by another file of the same size
+                if (!entry.isFolder) {
+                    const std::string other = path + ".new";
+                    const int fd =
+                        ::open(other.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    if (fd >= 0) {
+                        const std::string same(static_cast<size_t>(entry.size), 'x');
+                        CHECK(::write(fd, same.data(), same.size()) ==
+                              static_cast<ssize_t>(same.size()));
+                        ::close(fd);
+                        ::rename(other.c_str(), path.c_str());
+                    }
+                }
+                break;
+        }
+    }
+    const std::string destination = qvfuzz::scratchFolder() + "/copies";
+    std::filesystem::remove_all(destination);
+    ::mkdir(destination.c_str(), 0755);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const HostTree::Entry& entry = entries[i];
+        if (entry.isFolder) {
+            continue;
+        }
+        HostFiles::Copy copy;
+        copy.sourceWindows = entry.path;
+        copy.sourceHost = entry.hostPath;
+        copy.destinationWindows = QStringLiteral("T:\\copies\\f%1").arg(i);
+        copy.destinationHost = QString::fromStdString(destination) + QStringLiteral("/f%1").arg(i);
+        copy.destinationMayExist = false;
+        copy.listed = HostFiles::Copy::Listed{entry.device, entry.inode,
+                                              FileStamp{entry.size, entry.modified}};
+        bool made = false;
+        try {
+            made = HostFiles::copyMapped(copy);
+        } catch (const HostError&) {
+            // A changed entry stops the install: nothing is under its name.
+            CHECK(!std::filesystem::exists(copy.destinationHost.toStdString()));
+            continue;
+        }
+        if (made) {
+            CHECK(contentOf(copy.destinationHost.toStdString()) == before[i]);
+        }
+    }
+    std::filesystem::remove_all(destination);
+}
+
+void checkListing(const std::string& top, qvfuzz::FuzzInput& in) {
     const QString windowsTop = QStringLiteral("T:\\game\\");
     int folderReads = 0;
     std::vector<HostTree::Entry> entries;
@@ -147,6 +269,7 @@ void checkListing(const std::string& top) {
         }
     }
     CHECK(folderReads == folderEntries + 1);
+    changeAndCopy(entries, in);
 }
 
 }  // namespace
@@ -156,8 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove_all(top);
     ::mkdir(top.c_str(), 0755);
     qvfuzz::FuzzInput in(data, size);
+    makeOutside();
     build(top, in);
-    checkListing(top);
+    checkListing(top, in);
     std::filesystem::remove_all(top);
     return 0;
 }

@@ -9,11 +9,15 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
+#include <QTranslator>
 
+#include "InstallerLanguage.h"
 #include "LineWidget.h"
 #include "ShapeWidget.h"
+#include "TextFit.h"
 #include "WindowFixture.h"
 #include "WindowPicture.h"
+#include "WindowTexts.h"
 
 namespace {
 
@@ -180,6 +184,30 @@ TEST_F(LayoutTest, FixedTextsTooltipsAndDesignTimeCaptions) {
     EXPECT_FALSE(as<QCheckBox>(Control::chkDesktop)->isChecked());
     EXPECT_FALSE(as<QCheckBox>(Control::chkProgram)->isChecked());
     EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+// With the English catalogue the window's own texts are English, and every
+// one of them fits its control as the Japanese do.
+TEST_F(LayoutTest, EnglishFixedTextsFitTheirControls) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(InstallerLanguage::catalogue()));
+    QCoreApplication::installTranslator(&english);
+    {
+        frmSetup englishWindow;
+        EXPECT_EQ(englishWindow.text(Control::cmdGame), QStringLiteral("Start Game"));
+        EXPECT_EQ(englishWindow.widget(Control::cmdGame)->toolTip(),
+                  QStringLiteral("Ends the setup and starts the game."));
+        EXPECT_EQ(englishWindow.text(Control::cmdNext), QStringLiteral("&Next >"));
+        for (const Control control :
+             {Control::lblTitle, Control::cmdNext, Control::cmdCancel, Control::lblProgress,
+              Control::cmdHelp, Control::cmdPatch, Control::cmdGame}) {
+            SCOPED_TRACE(controlName(control));
+            const QWidget& widget = *englishWindow.widget(control);
+            EXPECT_TRUE(TextFit::measure(widget, WindowTexts::caption(control)).fits);
+            EXPECT_TRUE(TextFit::measure(*window->widget(control), window->text(control)).fits);
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(LayoutTest, MessageAreaIsABorderlessReadOnlyBoxShowingCrLfAsLineBreaks) {

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "WindowsName.h"
+#include "WindowsPath.h"
+
+namespace {
+
+// The last name of a path is judged as the last of WindowsPath::names would
+// be: after the drive or share, trailing separators left out, up to a NUL.
+TEST(WindowsName, TheLastNameOfAPathIsJudgedAloneWhateverSurroundsIt) {
+    const struct {
+        QString path;
+        bool refused;
+    } rows[] = {
+        {QStringLiteral("C:\\Game\\data.bin"), false},
+        {QStringLiteral("C:\\Game\\data?.bin"), true},
+        {QStringLiteral("C:\\Ga?me\\data.bin"), false},  // only the last name counts
+        {QStringLiteral("C:\\Game\\CON.txt"), true},
+        {QStringLiteral("C:\\Game\\con .log"), true},
+        {QStringLiteral("C:\\Game\\COM1"), true},
+        {QStringLiteral("C:\\Game\\COM10"), false},
+        {QStringLiteral("C:\\Game\\CONSOLE"), false},
+        {QStringLiteral("C:\\Game\\name."), true},
+        {QStringLiteral("C:\\Game\\name "), true},
+        {QStringLiteral("C:\\Game\\bad|name\\"), true},  // trailing separators left out
+        {QStringLiteral("C:\\Game\\good//"), false},
+        {QStringLiteral("C:/Game/AUX"), true},
+        {QStringLiteral("C:"), false},  // no name at all
+        {QStringLiteral("C:\\"), false},
+        {QStringLiteral(""), false},
+        {QStringLiteral("C:NUL"), true},               // a name right after the drive
+        {QStringLiteral("\\\\server\\share"), false},  // the share is no name
+        {QStringLiteral("\\\\server\\share\\PRN"), true},
+        {QStringLiteral("C:\\Game\\ok"), false},
+        {QStringLiteral("C:\\Game\\ok") + QChar(u'\0') + QStringLiteral("?"),
+         false},  // NUL ends it
+        {QStringLiteral("C:\\Game\\tab\there"), true},
+        {QStringLiteral("C:\\ゲーム\\曲.wav"), false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(!WindowsName::refusalOfLastName(row.path).isEmpty(), row.refused)
+            << row.path.toStdString();
+        // The same judgement as the last of the path's names.
+        const QString seen = row.path.left(row.path.indexOf(QChar(u'\0')));
+        const QStringList names = WindowsPath::names(seen);
+        EXPECT_EQ(WindowsName::refusalOfLastName(row.path),
+                  names.isEmpty() ? QString() : WindowsName::refusal(names.last()))
+            << row.path.toStdString();
+    }
+}
+
+}  // namespace
