@@ -113,7 +113,9 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
                 --running;
             });
         }
+        // Fewer jobs than add() wakes a worker for: asking after one does.
         while (started < workers) {
+            pool.doneWell(0);
             std::this_thread::sleep_for(1ms);
         }
         std::atomic<bool> held{false};
