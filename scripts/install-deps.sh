@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  libvorbis-dev libogg-dev
+  libvorbis-dev libogg-dev zlib1g-dev
   qt6-base-dev qt6-translations-l10n
   qt6-tools-dev qt6-l10n-tools
   fonts-ipafont-gothic

@@ -9,13 +9,14 @@ class clsFso;
 class clsWsh;
 
 // The installer kept for removing the game once the medium is gone: a copy
-// of the installer and its setup description in the record folder, and the
+// of the installer and its setup description in the kept folder
+// (clsPath::KeptFolder), and the
 // menu entry that starts that copy with --uninstall. What it writes is
 // listed in the run's manifest. Every method raises HostError when the host
 // fails.
 class KeptUninstaller {
 public:
-    // The installer's file name, in the installer folder and in the record
+    // The installer's file name, in the installer folder and in the kept
     // folder.
     static constexpr char kProgramFile[] = "qvsetup";
 
@@ -25,9 +26,9 @@ public:
                     QString installerFolder, QString recordFolder);
 
     // Copies the installer program and the setup description of the
-    // installer folder into the record folder; nothing for a file that is
-    // not there, or that is its own copy already (the installer runs from
-    // the record folder). What a medium carries for its installer beside the
+    // installer folder into the kept folder; nothing for a file that is not
+    // there, or that is its own copy already (the installer runs from the
+    // kept folder). What a medium carries for its installer beside the
     // program (kCarriedSettings, and kCarriedFolder with everything below
     // it) is copied with it, so that the kept copy runs on a system without
     // the libraries once the medium is gone.
@@ -40,7 +41,7 @@ public:
 
     // The copies keepUninstaller makes of the program, the setup
     // description of the installer folder and what the program carries:
-    // Windows paths of each source and of its copy in the record folder.
+    // Windows paths of each source and of its copy in the kept folder.
     struct Copy {
         QString source;
         QString kept;

@@ -161,7 +161,7 @@ TEST_F(ConsoleInstall, SilentInstallsTheMediumNamedOnTheCommandLine) {
     EXPECT_TRUE(fs::is_regular_file(game() / "ruritama"));
     EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Title.wav"));
     EXPECT_TRUE(contains(readFile(record()), "version=1.00")) << readFile(record());
-    const fs::path kept = record().parent_path() / "qvsetup";
+    const fs::path kept = ConsoleInstall::kept() / "qvsetup";
     EXPECT_TRUE(readFile(kept) == readFile(bin / "qvsetup"));
     const fs::path entry =
         home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";
