@@ -93,8 +93,7 @@ TEST(WorkerPool, HoldWaitsForTheRunningJobsAndStartsNoOther) {
 }
 
 // Every worker busy with a job that ends only when the test lets it: hold()
-// returns once the last of them has ended, not before. The jobs queued
-// behind them end at once, should one start before hold() takes effect.
+// returns once the last of them has ended, not before.
 TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
     for (const int workers : {2, 4}) {
         SCOPED_TRACE(workers);
@@ -104,18 +103,19 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
         std::atomic<int> released{0};  // jobs 0 to released - 1 may end
         size_t last = 0;
         for (int i = 0; i < workers + 3; ++i) {
-            last = pool.add([&, i, workers] {
+            last = pool.add([&, i] {
                 ++started;
                 ++running;
-                while (i < workers && released.load() <= i) {
+                while (released.load() <= i) {
                     std::this_thread::sleep_for(1ms);
                 }
                 --running;
             });
         }
-        // Fewer jobs than add() wakes a worker for: asking after one does.
+        // Asking after a job wakes the workers for the few jobs that add()
+        // leaves queued while every worker sleeps.
         while (started < workers) {
-            pool.doneWell(0);
+            (void)pool.doneWell(0);
             std::this_thread::sleep_for(1ms);
         }
         std::atomic<bool> held{false};
@@ -125,6 +125,11 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
             runningWhenHeld = running.load();
             held = true;
         });
+        // A job released before the hold has begun would let a queued one
+        // start, which the hold would then wait for.
+        while (!pool.held()) {
+            std::this_thread::sleep_for(1ms);
+        }
         for (int i = 0; i < workers; ++i) {
             std::this_thread::sleep_for(5ms);
             EXPECT_FALSE(held.load()) << workers - i << " jobs still running";
@@ -132,7 +137,10 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
         }
         holder.join();
         EXPECT_EQ(runningWhenHeld.load(), 0);
+        EXPECT_EQ(started.load(), workers);
+        released = workers + 3;
         pool.resume();
+        // Every ticket: a job taken before the last one may start after it ends.
         for (size_t ticket = 0; ticket <= last; ++ticket) {
             pool.wait(ticket, 1ms, nullptr);
         }
