@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <utility>
 
+#include "CarriedFonts.h"
 #include "FolderPicker.h"
 #include "HostProgram.h"
 #include "QvoggLibrary.h"
@@ -51,7 +52,7 @@ std::optional<int> SetupProgram::start() {
 }
 
 int SetupProgram::run(QApplication& app, Options options) {
-    frmSetup::prepareApplication(app);
+    frmSetup::prepareApplication(app, CarriedFonts::files(HostProgram::folder()));
     SetupProgram program(std::move(options));
     if (const std::optional<int> ended = program.start()) {
         return *ended;

@@ -21,6 +21,15 @@
 
 namespace {
 
+// A medium whose Qt opens its window through X only, on a Wayland desktop
+// without XWayland.
+const char* const kNeedsX = QT_TRANSLATE_NOOP(
+    "main",
+    "qvsetup: このインストーラーはウィンドウを X で開きますが、この Wayland のデスクトップには\n"
+    "X サーバーがありません (DISPLAY が設定されていません)。デスクトップの XWayland を使うか、\n"
+    "端末でウィザードを進めるには --text を、質問せずにインストールするには --silent を\n"
+    "付けて実行してください。\n");
+
 // Writes one of the command line's own texts, in the chosen language.
 int writeText(int argc, char** argv, HostConsole::Stream stream,
               const std::function<QString()>& text, int status) {
@@ -84,6 +93,15 @@ int main(int argc, char** argv) {
             return runConsole(argc, argv, line, false);
         case CommandLine::Mode::window:
             break;
+    }
+    if (HostConsole::waylandWithoutX(HostProgram::folder())) {
+        if (!HostConsole::inputIsTerminal()) {
+            return writeText(
+                argc, argv, Stream::err,
+                [] { return QCoreApplication::translate("main", kNeedsX); },
+                CommandLine::kExitError);
+        }
+        return runConsole(argc, argv, line, false, kNeedsX);
     }
     if (!window) {
         if (!HostConsole::inputIsTerminal()) {

@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  libvorbis-dev libogg-dev
+  libvorbis-dev libogg-dev zlib1g-dev
   qt6-base-dev qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools
   fonts-ipafont-gothic
   xdg-utils xvfb xauth
   liblnk-utils desktop-file-utils
@@ -18,13 +19,19 @@ packages=(
   sox
   clang libclang-rt-dev
   scdoc dpkg-dev file lintian
+  patchelf
 )
 
 # The benchmarks also run the tools a user would script instead of the
-# installer; they are needed only for `install-deps.sh --bench`.
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(vorbis-tools ffmpeg hyperfine valgrind)
-fi
+# installer; they are needed only for `install-deps.sh --bench`. The proofs on
+# clean systems (try-package.sh, try-anywhere.sh) make them with debootstrap:
+# `install-deps.sh --chroot`.
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(vorbis-tools ffmpeg hyperfine valgrind linux-perf) ;;
+    --chroot) packages+=(debootstrap) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Lays out a distribution medium: exactly the files a distributor ships.
 #
-#   scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] DEST [MEDIUM-SOURCE]
+#   scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs]
+#                   [--add FILE]... DEST [MEDIUM-SOURCE]
 #
 # DEST receives qvsetup and libqvogg.so from the build (DIR, default
 # build/bin) beside the setup description qvsetup.ini, the game folder it names
@@ -10,7 +11,8 @@
 # from MEDIUM-SOURCE (default: the demo's medium source, build/demo/medium).
 # The setup description is read by qvsetup-profile from DIR, with the
 # installer's own rules.
-# Nothing else is copied. Permission bits and modification times are kept, so
+# Nothing else is copied, but what the installer carries (below) and what
+# --add names. Permission bits and modification times are kept, so
 # a read-only file of the game arrives read-only; empty folders are kept;
 # symbolic links are replaced by what they point to, so the medium stands on
 # its own; a link's target is never taken from outside the medium source (or,
@@ -25,12 +27,25 @@
 # warned of (the installer installs it under its UTF-8 name), and so is a
 # caption or text that does not fit its control in the installer's window.
 #
+# The medium carries what its installer needs beyond the player's C library,
+# graphics drivers and X client libraries: Qt with its X platform plugin, ICU,
+# libvorbisfile, the C++ runtime and the rest that ldd lists, stripped, in
+# lib/ with a library search path relative to each file ($ORIGIN); qt.conf
+# beside qvsetup, so that Qt takes its plugins and translations from lib/
+# only; the Japanese Gothic fonts in lib/fonts, which the window uses on a
+# system without a Japanese font; and in licenses/ the licence of qvsetup and
+# the Debian copyright file of every package it carries something from.
+# --system-libs lays out the lean medium instead (qvsetup and libqvogg.so
+# only), for players whose system has Qt 6, libvorbisfile and a Japanese font.
+#
 # At the end it prints what an install of the medium needs on the disk, with
 # the shares of the game tree and of the music's WAV copies, as the
 # installer computes it before its first file: the figure for the box.
 #
 # --strip removes the debugging information from the copies of qvsetup and
 # libqvogg.so (a build with debugging information is several times larger).
+# --add FILE copies FILE (a file or a folder, e.g. a README for the player)
+# beside qvsetup; it may be given several times.
 # --strict, for build scripts, fails on any warning, laying out nothing.
 #
 # The setup description must be in code page 932 (scripts/to-cp932.sh makes
@@ -46,6 +61,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/bin
 replace=0
 strip_programs=0
+system_libs=0
+extras=()
 
 strict=0
 warnings=0
@@ -60,7 +77,7 @@ warn() {
 }
 
 usage() {
-    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] DEST [MEDIUM-SOURCE]" >&2
+    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs] [--add FILE]... DEST [MEDIUM-SOURCE]" >&2
     exit 2
 }
 
@@ -82,6 +99,19 @@ while [ $# -gt 0 ]; do
             ;;
         --strip)
             strip_programs=1
+            shift
+            ;;
+        --system-libs)
+            system_libs=1
+            shift
+            ;;
+        --add)
+            [ $# -ge 2 ] || usage
+            extras+=("$2")
+            shift 2
+            ;;
+        --add=*)
+            extras+=("${1#--add=}")
             shift
             ;;
         --strict)
@@ -343,6 +373,256 @@ if readelf -d "$qvsetup" | grep -q 'NEEDED.*libqvogg'; then
     die "$qvsetup is linked against libqvogg.so; it must load it at run time from its own folder"
 fi
 
+# --- what the medium carries ---------------------------------------------------
+
+# The medium's own names beside qvsetup, which the game folder, the help file
+# and what --add brings must not take: not even in other letter case, since
+# the installer matches names case-insensitively and a medium copied onto a
+# FAT stick keeps only one of two such names.
+medium_names=(qvsetup libqvogg.so qvsetup.ini)
+[ $system_libs -eq 1 ] || medium_names+=(qt.conf lib licenses)
+claimed=()
+claim_name() {
+    local what=$1 name=$2 taken
+    for taken in "${medium_names[@]}" "${claimed[@]}"; do
+        if [ "${taken,,}" = "${name,,}" ]; then
+            die "$what takes the name $name, which the medium already gives to its own $taken"
+        fi
+    done
+    claimed+=("$name")
+}
+
+# Libraries that come from the player's system, by their file names: the C
+# library family with the dynamic loader (bound to the player's kernel and to
+# each other, and loaded by every program), the GL dispatch libraries and what
+# drives the graphics hardware (they load the drivers of the player's own
+# machine), and the X client core libraries with the two that libxcb needs
+# (they speak to the player's X server and are on every X desktop). What only
+# these need is not carried either.
+system_library() {
+    case "$1" in
+        ld-linux*.so* | libc.so.* | libm.so.* | libmvec.so.* | libpthread.so.* | libdl.so.* | \
+            librt.so.* | libresolv.so.* | libutil.so.* | libanl.so.* | libnsl.so.*) return 0 ;;
+        libGL.so.* | libEGL.so.* | libOpenGL.so.* | libGLX.so.* | libGLdispatch.so.* | \
+            libGLESv2.so.* | libgbm.so.* | libdrm.so.*) return 0 ;;
+        libX11.so.* | libX11-xcb.so.* | libxcb.so.* | libXau.so.* | libXdmcp.so.*) return 0 ;;
+    esac
+    return 1
+}
+
+# The Qt plugins the medium carries, below Qt's plugin folder: the platform
+# plugin for X (XWayland included) and the input methods, so that a player can
+# type a Japanese folder name. No GL integration: the window draws in software.
+carried_plugins=(
+    platforms/libqxcb.so
+    platforminputcontexts/libcomposeplatforminputcontextplugin.so
+    platforminputcontexts/libibusplatforminputcontextplugin.so
+)
+# Qt's own Japanese texts: はい and いいえ in the message boxes.
+carried_translations=(qtbase_ja.qm)
+# The Japanese Gothic fonts the window uses where the system has none.
+font_package=fonts-ipafont-gothic
+
+qt_folder() {
+    local where
+    where=$(qtpaths6 --query "$1" 2>/dev/null) || die "qtpaths6 cannot tell Qt's $1 (scripts/install-deps.sh installs it)"
+    [ -d "$where" ] || die "Qt's $1 folder $where does not exist"
+    printf '%s' "$where"
+}
+
+# The libraries that FILE... load, system ones left out, each as
+# "NAME PATH": followed through every carried library's own needs, never
+# through a system library's.
+libraries_to_carry() {
+    local -A where=() seen=()
+    local file name path queue=("$@")
+    for file in "$@"; do
+        while read -r name path; do
+            where[$name]=$path
+        done < <(env -u LD_LIBRARY_PATH ldd "$file" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }')
+    done
+    while [ ${#queue[@]} -gt 0 ]; do
+        file=${queue[0]}
+        queue=("${queue[@]:1}")
+        while IFS= read -r name; do
+            system_library "$name" && continue
+            [ -z "${seen[$name]:-}" ] || continue
+            path=${where[$name]:-}
+            [ -n "$path" ] || die "$file needs $name, which ldd does not find"
+            seen[$name]=$path
+            queue+=("$path")
+        done < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    done
+    for name in "${!seen[@]}"; do
+        printf '%s %s\n' "$name" "${seen[$name]}"
+    done | LC_ALL=C sort
+}
+
+# A carried copy, which finds its libraries through SEARCH-PATH. The copies
+# are stripped all at once by strip_carried.
+carry_file() {
+    local from=$1 to=$2 search=$3
+    mkdir -p "$(dirname "$to")"
+    cp -L --preserve=mode,timestamps "$from" "$to"
+    chmod u+w "$to"
+    patchelf --set-rpath "$search" "$to"
+}
+strip_carried() {
+    find "$1/lib" -type f -name '*.so*' -print0 | xargs -0 -r -P 4 -n 8 strip --strip-unneeded
+}
+
+# The Debian packages that hold the host files PATH..., one "PATH PACKAGE"
+# line each, from one look into the package database. It names /lib files by
+# either of the two names merged /usr gives them.
+packages_of() {
+    local path real
+    local -A asked=()
+    for path in "$@"; do
+        real=$(readlink -f "$path")
+        asked[$real]=$path
+        asked[${real#/usr}]=$path
+    done
+    dpkg-query -S "${!asked[@]}" 2>/dev/null | sed -n 's/^\([^:,]*\)[^ ]*: \(.*\)$/\2 \1/p' |
+        while read -r real package; do
+            [ -z "${asked[$real]:-}" ] || printf '%s %s\n' "${asked[$real]}" "$package"
+        done
+}
+
+# Lays out in WORK what the installer carries, and records in CARRIED (one
+# "medium-path host-path" line each) where every file came from.
+carry_runtime() {
+    local work=$1 plugins translations name path rel
+    local roots=("$qvsetup" "$library")
+    plugins=$(qt_folder QT_INSTALL_PLUGINS)
+    translations=$(qt_folder QT_INSTALL_TRANSLATIONS)
+    for rel in "${carried_plugins[@]}"; do
+        [ -f "$plugins/$rel" ] || die "no Qt plugin $plugins/$rel (scripts/install-deps.sh installs it)"
+        roots+=("$plugins/$rel")
+    done
+    carried=()
+    while read -r name path; do
+        carry_file "$path" "$work/lib/$name" '$ORIGIN'
+        carried+=("lib/$name $path")
+    done < <(libraries_to_carry "${roots[@]}")
+    for rel in "${carried_plugins[@]}"; do
+        carry_file "$plugins/$rel" "$work/lib/plugins/$rel" '$ORIGIN/../..'
+        carried+=("lib/plugins/$rel $plugins/$rel")
+    done
+    strip_carried "$work"
+    patchelf --set-rpath '$ORIGIN/lib' "$work/qvsetup" "$work/libqvogg.so"
+    mkdir -p "$work/lib/translations" "$work/lib/fonts"
+    for name in "${carried_translations[@]}"; do
+        [ -f "$translations/$name" ] || die "no Qt translation $translations/$name (scripts/install-deps.sh installs it)"
+        cp --preserve=mode,timestamps "$translations/$name" "$work/lib/translations/"
+        carried+=("lib/translations/$name $translations/$name")
+    done
+    while IFS= read -r path; do
+        cp -L --preserve=mode,timestamps "$path" "$work/lib/fonts/"
+        carried+=("lib/fonts/${path##*/} $path")
+    done < <(dpkg-query -L "$font_package" 2>/dev/null | grep -E '\.(ttf|otf)$' | LC_ALL=C sort)
+    [ -n "$(ls "$work/lib/fonts")" ] || die "no font of $font_package (scripts/install-deps.sh installs it)"
+
+    # Paths relative to the folder of qt.conf, which is qvsetup's: Qt looks
+    # for plugins and translations there only.
+    printf '%s\n' '[Paths]' 'Prefix=lib' 'Libraries=.' 'Plugins=plugins' \
+        'Translations=translations' >"$work/qt.conf"
+    carry_licences "$work"
+    check_carried "$work"
+}
+
+# licenses/: the licence of qvsetup and the Debian copyright file of every
+# package something is carried from, with an index of which file came from
+# which package.
+carry_licences() {
+    local work=$1 line file path package version files=()
+    local -A packages=()
+    mkdir -p "$work/licenses"
+    cp "$top/LICENSE" "$work/licenses/qvsetup.txt"
+    {
+        echo "Where each file that qvsetup carries on this medium comes from: the Debian"
+        echo "package and its version. Each package's licence is in <package>.txt here;"
+        echo "qvsetup's own in qvsetup.txt."
+        echo
+        local -A package_of=()
+        while read -r path package; do
+            package_of[$path]=$package
+        done < <(for line in "${carried[@]}"; do printf '%s\n' "${line#* }"; done |
+            { mapfile -t paths; packages_of "${paths[@]}"; })
+        for line in "${carried[@]}"; do
+            file=${line%% *}
+            path=${line#* }
+            package=${package_of[$path]:-}
+            [ -n "$package" ] || die "$path belongs to no Debian package: its licence is unknown"
+            packages[$package]=
+            files+=("$file $package")
+        done
+        while read -r package version; do
+            packages[$package]=$version
+            [ -f "/usr/share/doc/$package/copyright" ] || die "the Debian package $package has no copyright file"
+            cp -L "/usr/share/doc/$package/copyright" "$work/licenses/$package.txt"
+        done < <(dpkg-query -W -f='${Package} ${Version}\n' "${!packages[@]}")
+        for line in "${files[@]}"; do
+            package=${line#* }
+            printf '%-44s %s %s\n' "${line%% *}" "$package" "${packages[$package]}"
+        done
+    } >"$work/licenses/README.txt"
+}
+
+# Every file on the medium that loads libraries finds each one it needs on
+# the medium, through a search path relative to itself, unless the library is
+# one of the system's; and ldd finds everything they load.
+check_carried() {
+    local work=$1 file dynamic search folder name out
+    while IFS= read -r -d '' file; do
+        dynamic=$(readelf -d "$file")
+        search=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+        case "$search" in
+            '$ORIGIN' | '$ORIGIN/'*) ;;
+            *) die "${file#"$work/"} on the medium has the library search path \"$search\", not one relative to itself" ;;
+        esac
+        folder=$(dirname "$file")${search#'$ORIGIN'}
+        while IFS= read -r name; do
+            system_library "$name" || [ -f "$folder/$name" ] ||
+                die "${file#"$work/"} on the medium needs $name, which its search path $search does not lead to"
+        done < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+    done < <(find "$work/qvsetup" "$work/libqvogg.so" "$work/lib" -type f \( -name qvsetup -o -name '*.so*' \) -print0)
+    for file in "$work/qvsetup" "$work/libqvogg.so" "$work"/lib/plugins/*/*.so; do
+        out=$(env -u LD_LIBRARY_PATH ldd "$file" 2>&1) || die "ldd cannot read ${file#"$work/"} on the medium: $out"
+        ! grep -q 'not found' <<<"$out" || die "${file#"$work/"} on the medium needs libraries it does not find:"$'\n'"$(grep 'not found' <<<"$out")"
+    done
+}
+
+# The newest version of the C library that a file on the medium asks for.
+needed_glibc() {
+    find "$1" -type f \( -name qvsetup -o -name '*.so*' \) -print0 | xargs -0 objdump -T 2>/dev/null |
+        grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1
+}
+
+claim_name "the game folder (information.folder)" "$folder"
+if [ -n "$help" ] && [ "${help%%/*}" != "$folder" ]; then
+    claim_name "the help file (information.help)" "${help%%/*}"
+fi
+for extra in "${extras[@]}"; do
+    [ -e "$extra" ] || die "there is no $extra to add (--add)"
+    claim_name "$extra (--add)" "$(basename "$extra")"
+done
+
+# What the medium carries, its size with the installer's own files, and what
+# it needs of the player's system.
+summarise_carried() {
+    local medium=$1 libraries plugins fonts bytes glibc
+    libraries=$(find "$medium/lib" -maxdepth 1 -type f -name '*.so*' | wc -l)
+    plugins=$(find "$medium/lib/plugins" -type f -name '*.so' | wc -l)
+    fonts=$(find "$medium/lib/fonts" -type f | wc -l)
+    bytes=$(find "$medium/qvsetup" "$medium/libqvogg.so" "$medium/qt.conf" "$medium/lib" \
+        "$medium/licenses" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum }')
+    glibc=$(needed_glibc "$medium")
+    echo "ship: lib/ carries $libraries libraries, $plugins Qt plugins, Qt's Japanese texts and $fonts fonts; licenses/ their licences"
+    printf 'ship: the installer'"'"'s own files take %s MiB (%s bytes)\n' \
+        "$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')" "$bytes"
+    echo "ship: a player's system needs the GNU C library $glibc or later and an X server (or XWayland)"
+}
+
 # --- the layout --------------------------------------------------------------------
 
 if [ $strict -eq 1 ] && [ $warnings -gt 0 ]; then
@@ -386,6 +666,12 @@ copy "$qvsetup" "$library" "$ini" "$work/"
 if [ $strip_programs -eq 1 ]; then
     strip --strip-unneeded "$work/qvsetup" "$work/libqvogg.so"
 fi
+if [ $system_libs -eq 0 ]; then
+    carry_runtime "$work"
+fi
+for extra in "${extras[@]}"; do
+    copy "$extra" "$work/"
+done
 mkdir -p "$work/$(dirname "$folder")"
 copy "$source/$folder" "$work/$folder"
 if [ -n "$help" ]; then
@@ -405,7 +691,9 @@ work=""
 echo "ship: laid out $dest"
 (
     cd "$dest"
-    find . -mindepth 1 -printf '%P\0' | LC_ALL=C sort -z | while IFS= read -r -d '' path; do
+    # What the installer carries is summed up below, not listed file by file.
+    find . -mindepth 1 \( -path ./lib/\* -o -path ./licenses/\* \) -prune -o -printf '%P\0' |
+        LC_ALL=C sort -z | while IFS= read -r -d '' path; do
         if [ -d "$path" ]; then
             printf '  %s %10s %s/\n' "$(stat -c %A "$path")" "" "$path"
         else
@@ -413,6 +701,7 @@ echo "ship: laid out $dest"
         fi
     done
 )
+[ $system_libs -eq 1 ] || summarise_carried "$dest"
 # What an install of the medium takes, for the box: computed by the installer's
 # own code from the laid-out medium, as the installer computes it before its
 # first file (on a disk of 4 KiB blocks).

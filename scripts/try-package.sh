@@ -81,16 +81,9 @@ fail() {
 }
 
 # What this run mounted, unmounted in reverse order however the run ends.
-mounted=()
-unmount_all() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount "${mounted[i]}" || umount -l "${mounted[i]}" || true
-    done
-    mounted=()
-}
+# shellcheck source=scripts/chroot-mounts.sh
+source "$top/scripts/chroot-mounts.sh"
 trap unmount_all EXIT
-mounts_below() { awk -v r="$1" '$2 == r || index($2, r "/") == 1' /proc/mounts; }
 
 # The packages, the demo medium, a tune.
 if [ -z "$debs" ]; then

@@ -637,6 +637,20 @@ void benchStartUp(int rounds) {
                                     seconds);
              },
              {}});
+        // The same medium as ship.sh lays it out by default: the installer
+        // with the libraries, plugins and fonts it carries.
+        const fs::path carried = fs::path(g_work) / "startup-carried-medium";
+        const Run shipped = runProgram({"/bin/bash", QV_SHIP_SCRIPT, "--bin", bin.string(),
+                                        "--strip", "--replace", carried.string(), medium});
+        if (shipped.ok && fs::exists(carried / "qt.conf")) {
+            contenders.push_back({"qvsetup carrying its libraries (ship.sh), until mapped",
+                                  [&, carried](double& seconds, long& peak) {
+                                      peak = 0;
+                                      return mappedAfter((carried / "qvsetup").string(),
+                                                         installerEnvironment(home), seconds);
+                                  },
+                                  {}});
+        }
     }
 #endif
     compare("start-up to the welcome screen (the first row is the reference of the ratios)",

@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$top/build-release
 bash "$top/scripts/install-deps.sh" --bench
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target install-bench qvsetup qvogg bench-peak >/dev/null
+cmake --build "$build" -j8 --target install-bench qvsetup qvogg qvsetup-profile qvsetup-check bench-peak >/dev/null
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$build/bin/install-bench" "$@"
 fi

@@ -82,8 +82,8 @@ InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree
                                        const QString& installFolder, bool overWrite,
                                        const QString& program, const QString& installerFolder,
                                        const QString& helpFile, const QString& musicFolderName,
-                                       const QString& recordFolder,
-                                       const InstallManifest* manifest) {
+                                       const QString& recordFolder, const InstallManifest* manifest,
+                                       const QString& keptFolder) {
     Plan plan;
     plan.tree = &tree;
     plan.installFolder = clsFso::AddPath(QString(), installFolder);
@@ -96,8 +96,10 @@ InstallNeed::Plan InstallNeed::planFor(const clsFso& fso, const SourceTree& tree
     plan.recordFolder = clsFso::AddPath(QString(), recordFolder);
     plan.recordFile =
         clsFso::AddPath(QString::fromLatin1(ProfileKeys::kInstallRecordFile), plan.recordFolder);
-    plan.manifestFile = ManifestRecorder::fileIn(plan.recordFolder);
-    plan.kept = KeptUninstaller::copies(fso, program, installerFolder, plan.recordFolder);
+    const QString kept =
+        keptFolder.isEmpty() ? plan.recordFolder : clsFso::AddPath(QString(), keptFolder);
+    plan.manifestFile = ManifestRecorder::fileIn(kept);
+    plan.kept = KeptUninstaller::copies(fso, program, installerFolder, kept);
     plan.manifest = manifest;
     return plan;
 }

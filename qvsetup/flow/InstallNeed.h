@@ -51,11 +51,14 @@ public:
     // musicFolderName of the install folder converted, the installer
     // (program, and the setup description of installerFolder) kept in
     // recordFolder with the install record and the manifest (as it stands;
-    // nullptr when there is none yet). Paths are Windows paths.
+    // nullptr when there is none yet). keptFolder, when given, holds the
+    // kept installer and the manifest instead (clsPath::KeptFolder); the
+    // record folder's disk is taken for both. Paths are Windows paths.
     static Plan planFor(const clsFso& fso, const SourceTree& tree, const QString& installFolder,
                         bool overWrite, const QString& program, const QString& installerFolder,
                         const QString& helpFile, const QString& musicFolderName,
-                        const QString& recordFolder, const InstallManifest* manifest);
+                        const QString& recordFolder, const InstallManifest* manifest,
+                        const QString& keptFolder = QString());
 
     struct Need {
         uint64_t tree = 0;            // the game tree, its new folders and the help file

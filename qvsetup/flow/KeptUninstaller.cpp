@@ -25,9 +25,30 @@ std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
                                                            const QString& installerFolder,
                                                            const QString& recordFolder) {
     const QString description = QString::fromLatin1(ProfileKeys::kSetupDescriptionFile);
-    const std::pair<QString, QString> candidates[] = {
+    // What the program carries lies beside the program itself, which is not
+    // on the medium when an installed qvsetup installs it.
+    const QString settings = QString::fromLatin1(kCarriedSettings);
+    const QString programFolder = fso.GetParentFolderName(program);
+    std::vector<std::pair<QString, QString>> candidates = {
         {program, QString::fromLatin1(kProgramFile)},
-        {clsFso::AddPath(description, installerFolder), description}};
+        {clsFso::AddPath(description, installerFolder), description},
+        {clsFso::AddPath(settings, programFolder), settings}};
+    const QString carried = clsFso::AddPath(QString::fromLatin1(kCarriedFolder), programFolder);
+    if (!programFolder.isEmpty() && fso.FolderExists(carried)) {
+        const auto below = [&](const auto& self, const QString& folder,
+                               const QString& name) -> void {
+            const auto last = [](const QString& path) {
+                return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+            };
+            for (const QString& file : fso.GetFolderFiles(folder)) {
+                candidates.emplace_back(file, clsFso::AddPath(last(file), name));
+            }
+            for (const QString& sub : fso.GetFolderSubFolders(folder)) {
+                self(self, sub, clsFso::AddPath(last(sub), name));
+            }
+        };
+        below(below, carried, QString::fromLatin1(kCarriedFolder));
+    }
     std::vector<Copy> copies;
     for (const auto& [source, name] : candidates) {
         const QString kept = clsFso::AddPath(name, recordFolder);
@@ -42,10 +63,24 @@ std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
 
 void KeptUninstaller::keepUninstaller() const {
     for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        // The folders of what the program carries, made and listed first.
+        const QString folder = m_fso.GetParentFolderName(copy.kept);
+        if (!m_fso.FolderExists(folder)) {
+            keepFolder(folder);
+        }
         if (m_fso.CopyFile(copy.source, copy.kept, true)) {
             m_record.noteWritten(copy.kept);
         }
     }
+}
+
+void KeptUninstaller::keepFolder(const QString& folder) const {
+    const QString parent = m_fso.GetParentFolderName(folder);
+    if (!parent.isEmpty() && !m_fso.FolderExists(parent)) {
+        keepFolder(parent);
+    }
+    m_fso.CreateFolder(folder);
+    m_record.FolderCreated(folder);
 }
 
 void KeptUninstaller::applyUninstallEntry(const QString& strShortcut,

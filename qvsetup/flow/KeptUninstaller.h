@@ -9,13 +9,14 @@ class clsFso;
 class clsWsh;
 
 // The installer kept for removing the game once the medium is gone: a copy
-// of the installer and its setup description in the record folder, and the
+// of the installer and its setup description in the kept folder
+// (clsPath::KeptFolder), and the
 // menu entry that starts that copy with --uninstall. What it writes is
 // listed in the run's manifest. Every method raises HostError when the host
 // fails.
 class KeptUninstaller {
 public:
-    // The installer's file name, in the installer folder and in the record
+    // The installer's file name, in the installer folder and in the kept
     // folder.
     static constexpr char kProgramFile[] = "qvsetup";
 
@@ -25,14 +26,22 @@ public:
                     QString installerFolder, QString recordFolder);
 
     // Copies the installer program and the setup description of the
-    // installer folder into the record folder; nothing for a file that is
-    // not there, or that is its own copy already (the installer runs from
-    // the record folder).
+    // installer folder into the kept folder; nothing for a file that is not
+    // there, or that is its own copy already (the installer runs from the
+    // kept folder). What a medium carries for its installer beside the
+    // program (kCarriedSettings, and kCarriedFolder with everything below
+    // it) is copied with it, so that the kept copy runs on a system without
+    // the libraries once the medium is gone.
     void keepUninstaller() const;
 
-    // The copies keepUninstaller makes of the program and the setup
-    // description of the installer folder: Windows paths of each source and
-    // of its copy in the record folder.
+    // Beside the installer of a medium that carries its libraries: Qt's
+    // settings file and the folder of the libraries, plugins and fonts.
+    static constexpr char kCarriedSettings[] = "qt.conf";
+    static constexpr char kCarriedFolder[] = "lib";
+
+    // The copies keepUninstaller makes of the program, the setup
+    // description of the installer folder and what the program carries:
+    // Windows paths of each source and of its copy in the kept folder.
     struct Copy {
         QString source;
         QString kept;
@@ -48,6 +57,10 @@ public:
                              bool menuTicked, const QString& strIcon) const;
 
 private:
+    // Makes the folder in the record folder, with the folders above it that
+    // are missing, listing each.
+    void keepFolder(const QString& folder) const;
+
     const clsFso& m_fso;
     const clsWsh& m_wsh;
     ManifestRecorder& m_record;

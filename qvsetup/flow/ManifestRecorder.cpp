@@ -7,12 +7,19 @@
 #include "HostError.h"
 #include "clsFso.h"
 
-ManifestRecorder::ManifestRecorder(const clsFso& fso, QString recordFolder,
-                                   const QString& recordFile)
-    : m_fso(fso), m_recordFolder(std::move(recordFolder)) {
+ManifestRecorder::ManifestRecorder(const clsFso& fso, QString keptFolder, const QString& recordFile,
+                                   QString legacyFolder)
+    : m_fso(fso), m_recordFolder(std::move(keptFolder)) {
     std::optional<QByteArray> bytes;
     try {
         bytes = m_fso.ReadWholeFile(file());
+        if (!bytes && !legacyFolder.isEmpty() && legacyFolder != m_recordFolder) {
+            bytes = m_fso.ReadWholeFile(fileIn(legacyFolder));
+            if (bytes) {
+                m_legacyFile = fileIn(legacyFolder);
+                m_changed = true;  // to be written in its new place
+            }
+        }
     } catch (const HostError&) {
         // Not readable: what it lists is not known, as if it were not there.
         m_manifest.setIncomplete(true);
@@ -41,6 +48,10 @@ void ManifestRecorder::save(bool force) {
         return;
     }
     m_fso.WriteWholeFile(file(), m_manifest.text());
+    if (!m_legacyFile.isEmpty()) {
+        m_fso.DeleteFile(m_legacyFile, true);
+        m_legacyFile.clear();
+    }
     m_changed = false;
     m_saved.start();
 }

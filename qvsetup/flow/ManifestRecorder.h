@@ -11,8 +11,8 @@ class clsFso;
 struct FileStamp;
 
 // The install manifest of one run, kept while the run writes: loaded from
-// the record folder (or started) at the start, told of every file, folder
-// and shortcut the run makes, and written back to the record folder when it
+// the kept folder (or started) at the start, told of every file, folder
+// and shortcut the run makes, and written back to the kept folder when it
 // changed. Every method raises HostError when the host fails.
 class ManifestRecorder {
 public:
@@ -20,16 +20,19 @@ public:
     // copied: what a killed copy leaves unlisted.
     static constexpr qint64 kManifestPauseMs = 1000;
 
-    // fso outlives the object. recordFolder is the Windows path of the
-    // folder that holds the install record (recordFile) and the manifest.
-    // Loads the manifest there; without one, or with one that cannot be
-    // read, starts an empty one, marked incomplete when it cannot be read
-    // or when the install record exists (an installation made before
+    // fso outlives the object. keptFolder is the Windows path of the folder
+    // that holds the manifest, recordFile that of the install record.
+    // Loads the manifest there, or else the one an earlier version of the
+    // installer kept in legacyFolder (the record's folder), which goes once
+    // the manifest is written in keptFolder; without one, or with one that
+    // cannot be read, starts an empty one, marked incomplete when it cannot
+    // be read or when the install record exists (an installation made before
     // manifests were kept: this run's files are listed, the earlier ones
     // are not known).
-    ManifestRecorder(const clsFso& fso, QString recordFolder, const QString& recordFile);
+    ManifestRecorder(const clsFso& fso, QString keptFolder, const QString& recordFile,
+                     QString legacyFolder = QString());
 
-    // The manifest's Windows path in the record folder.
+    // The manifest's Windows path in a folder.
     static QString fileIn(const QString& recordFolder);
     QString file() const { return fileIn(m_recordFolder); }
     const InstallManifest& manifest() const { return m_manifest; }
@@ -65,6 +68,7 @@ public:
 private:
     const clsFso& m_fso;
     QString m_recordFolder;
+    QString m_legacyFile;  // a manifest to remove once this one is written, or ""
     InstallManifest m_manifest;
     bool m_changed = false;
     QElapsedTimer m_saved;

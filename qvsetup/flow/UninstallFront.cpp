@@ -21,7 +21,7 @@ using namespace ProfileKeys;
 
 UninstallFront::UninstallFront(const clsSetup& setup, const clsIni& setupIni, const clsPath& path,
                                clsFso& fso, const clsWsh& wsh, SetupWindow& window,
-                               QString recordFolder, QString recordFile)
+                               QString recordFolder, QString recordFile, QString keptFolder)
     : m_setup(setup),
       m_setupIni(setupIni),
       m_path(path),
@@ -29,7 +29,8 @@ UninstallFront::UninstallFront(const clsSetup& setup, const clsIni& setupIni, co
       m_wsh(wsh),
       m_window(window),
       m_recordFolder(std::move(recordFolder)),
-      m_recordFile(std::move(recordFile)) {}
+      m_recordFile(std::move(recordFile)),
+      m_keptFolder(std::move(keptFolder)) {}
 
 UninstallFront::Ending UninstallFront::run() {
     using Kind = Ending::Kind;
@@ -40,12 +41,22 @@ UninstallFront::Ending UninstallFront::run() {
     m_window.setCaption(title + QStringLiteral(" ver.") +
                         m_setupIni.Gets(Information::kSection, Information::kVersion));
 
-    const QString manifestFile = ManifestRecorder::fileIn(m_recordFolder);
-    const std::optional<QByteArray> bytes =
-        m_fso.FolderExists(m_recordFolder) ? m_fso.ReadWholeFile(manifestFile) : std::nullopt;
+    // The manifest's folder: the kept folder, or the record folder where an
+    // earlier version of the installer kept it.
+    QString manifestFolder = m_keptFolder;
+    QString manifestFile = ManifestRecorder::fileIn(m_keptFolder);
+    std::optional<QByteArray> bytes =
+        m_fso.FolderExists(m_keptFolder) ? m_fso.ReadWholeFile(manifestFile) : std::nullopt;
+    if (!bytes && m_fso.FolderExists(m_recordFolder) &&
+        (bytes = m_fso.ReadWholeFile(ManifestRecorder::fileIn(m_recordFolder)))) {
+        manifestFolder = m_recordFolder;
+        manifestFile = ManifestRecorder::fileIn(m_recordFolder);
+    }
     if (!bytes) {
-        if (m_fso.FolderExists(m_recordFolder)) {
-            m_fso.DeleteEmptyFolder(m_recordFolder);
+        for (const QString& folder : {m_keptFolder, m_recordFolder}) {
+            if (m_fso.FolderExists(folder)) {
+                m_fso.DeleteEmptyFolder(folder);
+            }
         }
         return {Kind::refused, UninstallTexts::noManifest().arg(title, manifestFile)};
     }
@@ -57,25 +68,30 @@ UninstallFront::Ending UninstallFront::run() {
     if (manifest->incomplete()) {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
-    if (const QString outside = Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder);
+    if (const QString outside =
+            Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
         !outside.isEmpty()) {
         return {Kind::refused, UninstallTexts::outside().arg(title, manifestFile, outside)};
     }
 
     // No installer of the same game may write while the removal runs.
-    if (!m_fso.LockFolder(m_recordFolder)) {
+    if (!m_fso.LockFolder(manifestFolder)) {
         return {Kind::locked, QString()};
     }
     if (!m_window.askYesNo(UninstallTexts::question().arg(
             title, manifest->installFolders().join(QStringLiteral("\r\n"))))) {
         return {Kind::declined, QString()};
     }
+    const QString lockName = QString::fromLatin1(InstallLock::kFileName);
     const Uninstaller::Places places{
         m_recordFolder,
         m_recordFile,
-        clsPath::AddPath(QString::fromLatin1(InstallLock::kFileName), m_recordFolder),
+        {clsPath::AddPath(lockName, m_keptFolder), clsPath::AddPath(lockName, m_recordFolder)},
         manifestFile,
-        {m_path.Desktop(), m_path.StartMenuPrograms()}};
+        {m_path.Desktop(), m_path.StartMenuPrograms()},
+        // Where the record folder serves as the kept folder, it is no more
+        // than the record folder.
+        Uninstaller::isBelow(m_keptFolder, m_recordFolder) ? QString() : m_keptFolder};
     const Uninstaller::Result result = Uninstaller(m_fso, m_wsh).remove(*manifest, places);
     return {Kind::removed, Uninstaller::summary(title, result)};
 }

@@ -30,10 +30,12 @@ public:
 
     // The objects outlive this one; setup has been filled from the setup
     // description. recordFolder and recordFile are the Windows paths of the
-    // record folder and of the install record in it.
+    // record folder and of the install record in it, keptFolder that of the
+    // folder of the manifest and the kept installer (an installation made by
+    // an earlier version of the installer keeps them in the record folder).
     UninstallFront(const clsSetup& setup, const clsIni& setupIni, const clsPath& path, clsFso& fso,
-                   const clsWsh& wsh, SetupWindow& window, QString recordFolder,
-                   QString recordFile);
+                   const clsWsh& wsh, SetupWindow& window, QString recordFolder, QString recordFile,
+                   QString keptFolder);
 
     // Sets the window's caption, checks the manifest, takes the lock, asks
     // and removes. Nothing is made: the record folder is looked at as it is
@@ -50,4 +52,5 @@ private:
     SetupWindow& m_window;
     QString m_recordFolder;
     QString m_recordFile;
+    QString m_keptFolder;
 };

@@ -57,8 +57,8 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
     return true;
 }
 
-QString Uninstaller::firstOutside(const InstallManifest& manifest,
-                                  const QString& recordFolder) const {
+QString Uninstaller::firstOutside(const InstallManifest& manifest, const QString& recordFolder,
+                                  const QString& keptFolder) const {
     const QString driveC = QStringLiteral("C:\\");
     const QStringList& roots = manifest.installFolders();
     for (const QString& root : roots) {
@@ -71,6 +71,7 @@ QString Uninstaller::firstOutside(const InstallManifest& manifest,
         for (auto it = files->cbegin(); it != files->cend(); ++it) {
             const QString& path = it.key();
             if (!isBelow(path, recordFolder) &&
+                (keptFolder.isEmpty() || !isBelow(path, keptFolder)) &&
                 std::none_of(roots.cbegin(), roots.cend(),
                              [&](const QString& root) { return isBelow(path, root); })) {
                 return path;
@@ -86,6 +87,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     const auto inPlaces = [&](const QString& path) {
         const QStringList& roots = manifest.installFolders();
         return isBelow(path, places.recordFolder) ||
+               (!places.keptFolder.isEmpty() && isBelow(path, places.keptFolder)) ||
                std::any_of(roots.cbegin(), roots.cend(),
                            [&](const QString& root) { return isBelow(path, root); });
     };
@@ -139,10 +141,14 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         m_fso.DeleteFile(path, true);  // read-only ones too: the install made them so
         result.removedFiles << path;
     };
-    // The copies kept in the record folder go last, with the record: until
-    // then a run that was killed can be started again from there.
+    // The copies kept for the removal go last, with the record: until then
+    // a run that was killed can be started again from there.
+    const auto isOwn = [&](const QString& path) {
+        return isBelow(path, places.recordFolder) ||
+               (!places.keptFolder.isEmpty() && isBelow(path, places.keptFolder));
+    };
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (!isBelow(it.key(), places.recordFolder)) {
+        if (!isOwn(it.key())) {
             removeFile(it.key(), it.value());
         }
     }
@@ -151,17 +157,25 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
         return WindowsPath::names(a).size() > WindowsPath::names(b).size();
     });
-    for (const QString& folder : folders) {
-        if (!inPlaces(folder)) {
-            result.outside << folder;
-        } else if (m_fso.FolderExists(folder)) {
-            if (m_fso.DeleteEmptyFolder(folder)) {
-                result.removedFolders << folder;
-            } else {
-                result.keptFolders << folder;
+    // Folders deepest first; those in the record or kept folder (what the kept
+    // installer carries) once the kept copies are gone.
+    const auto removeFolders = [&](bool inRecordFolder) {
+        for (const QString& folder : folders) {
+            if (isOwn(folder) != inRecordFolder) {
+                continue;
+            }
+            if (!inPlaces(folder)) {
+                result.outside << folder;
+            } else if (m_fso.FolderExists(folder)) {
+                if (m_fso.DeleteEmptyFolder(folder)) {
+                    result.removedFolders << folder;
+                } else {
+                    result.keptFolders << folder;
+                }
             }
         }
-    }
+    };
+    removeFolders(false);
     // An install folder that was there before the install is no folder it
     // created, yet what stays in it (the player's files from before, the
     // saves of an earlier install) is kept all the same and is said so.
@@ -175,15 +189,28 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     }
 
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (isBelow(it.key(), places.recordFolder)) {
+        if (isOwn(it.key())) {
             removeFile(it.key(), it.value());
         }
     }
-    // The lock file goes too (its lock held by this run lasts while the file
+    removeFolders(true);
+    // The lock files go too (the lock held by this run lasts while its file
     // is open): with the record gone, no installer has anything to guard.
-    for (const QString& own : {places.recordFile, places.lockFile, places.manifestFile}) {
+    for (const QString& own :
+         QStringList{places.recordFile, places.manifestFile} + places.lockFiles) {
         if (m_fso.FileExists(own)) {
             m_fso.DeleteFile(own, true);
+        }
+    }
+    if (!places.keptFolder.isEmpty() && m_fso.FolderExists(places.keptFolder)) {
+        if (m_fso.DeleteEmptyFolder(places.keptFolder)) {
+            // The folder of every game's kept folder, when this was the last.
+            const QString parent = m_fso.GetParentFolderName(places.keptFolder);
+            if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
+                m_fso.DeleteEmptyFolder(parent);
+            }
+        } else {
+            result.keptFolders << places.keptFolder;
         }
     }
     if (m_fso.FolderExists(places.recordFolder) && !m_fso.DeleteEmptyFolder(places.recordFolder)) {

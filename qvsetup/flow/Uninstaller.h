@@ -18,17 +18,18 @@ class clsWsh;
 // do the folders that hold them.
 //
 // Nothing is touched outside the places of the install: files and folders
-// only below a listed install folder or in the record folder, shortcuts only
+// only below a listed install folder or in the record or the kept folder, shortcuts only
 // directly in one of the shortcut folders. Each step can be done again: a
 // removal that was killed part-way, run again, ends where a whole one ends.
 class Uninstaller {
 public:
     struct Places {
-        QString recordFolder;         // holds the record, the manifest, the kept copies
+        QString recordFolder;         // holds the record (and, from earlier versions, the rest)
         QString recordFile;           // the install record
-        QString lockFile;             // the installers' lock file beside it
+        QStringList lockFiles;        // the installers' lock files
         QString manifestFile;         // the manifest
         QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
+        QString keptFolder;           // the kept copies, the manifest, the lock; "" for none
     };
 
     // Windows paths, except exported files, which are host paths.
@@ -53,10 +54,11 @@ public:
     // The first path of the manifest that a removal must not touch, or "":
     // an install folder that does not lie inside drive C: (links followed),
     // or the drive's root itself, and a file that lies neither below an
-    // install folder nor in the record folder (no install writes one
-    // elsewhere: such a manifest was edited). Checked before anything is
+    // install folder nor in the record or the kept folder (no install writes
+    // one elsewhere: such a manifest was edited). Checked before anything is
     // removed, so that such a manifest removes nothing.
-    QString firstOutside(const InstallManifest& manifest, const QString& recordFolder) const;
+    QString firstOutside(const InstallManifest& manifest, const QString& recordFolder,
+                         const QString& keptFolder = QString()) const;
 
     // The summary shown at the end: what was removed, what was kept and where.
     static QString summary(const QString& title, const Result& result);

@@ -18,6 +18,7 @@
 #include "ScreenTexts.h"
 #include "SystemError.h"
 #include "UninstallFront.h"
+#include "WindowsPath.h"
 #include "WorkerPool.h"
 #include "clsDlg.h"
 #include "clsFso.h"
@@ -226,15 +227,20 @@ void mdlSetup::Main() {
         if (!m_fso->FolderExists(recordFolder)) {
             m_fso->CreateFolder(recordFolder);
         }
+        m_recordFolder = recordFolder;
+        m_keptFolder = keptFolder();
+        if (!m_fso->FolderExists(m_keptFolder)) {
+            m_fso->CreateFolder(m_keptFolder);
+        }
         // A second installer of the same game would write into the same
         // folders and record at the same time.
-        if (!m_fso->LockFolder(recordFolder)) {
+        if (!m_fso->LockFolder(m_keptFolder)) {
             fail(anotherInstallerText());
         }
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder));
-        m_recordFolder = recordFolder;
-        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_recordFolder, m_recordIni->File());
+        m_record = std::make_unique<ManifestRecorder>(*m_fso, m_keptFolder, m_recordIni->File(),
+                                                      m_recordFolder);
 
         s.FullPath = m_recordIni->Gets(Setup::kSection, Setup::kPath);
         if (s.FullPath.isEmpty()) {
@@ -271,7 +277,15 @@ void mdlSetup::FolderCreated(const QString& strPath) { m_record->FolderCreated(s
 
 KeptUninstaller mdlSetup::keptUninstaller() {
     return KeptUninstaller(*m_fso, *m_wsh, *m_record, m_keptProgram, m_installerFolder,
-                           m_recordFolder);
+                           m_keptFolder);
+}
+
+QString mdlSetup::keptFolder() const {
+    // Where no drive reaches the player's data folder, the record's folder
+    // serves, as it did before.
+    const QString kept =
+        clsPath::KeptFolder(WindowsPath::withoutTrailingSeparator(m_setup->Folder));
+    return kept.isEmpty() ? m_recordFolder : kept;
 }
 
 void mdlSetup::Uninstall() {
@@ -281,8 +295,9 @@ void mdlSetup::Uninstall() {
         m_recordFolder = clsPath::AddPath(m_setup->Folder, m_path->MyDocuments());
         m_recordIni->setFile(
             clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), m_recordFolder));
+        m_keptFolder = keptFolder();
         UninstallFront front(*m_setup, *m_setupIni, *m_path, *m_fso, *m_wsh, *m_window,
-                             m_recordFolder, m_recordIni->File());
+                             m_recordFolder, m_recordIni->File(), m_keptFolder);
         const UninstallFront::Ending ending = front.run();
         using Kind = UninstallFront::Ending::Kind;
         if (ending.kind == Kind::refused) {
@@ -375,7 +390,7 @@ void mdlSetup::decideVersions() {
 }
 
 void mdlSetup::setFreeSpaceLabel(const QString& strPath) {
-    m_window->setText(Control::lblFolder, m_setup->FreeSpaceText + m_fso->GetFreeSpaceEx(strPath));
+    m_window->setText(Control::lblFolder, m_setup->FreeSpaceLabel(strPath));
 }
 
 void mdlSetup::ShowStep(int16_t step) {
@@ -495,9 +510,9 @@ bool mdlSetup::showStep2() {
     // A folder whose disk cannot hold all of it is refused as a full drive
     // is, with nothing written, rather than found full half-way.
     const QString musicName = ini.Gets(Information::kSection, Information::kMusic);
-    m_space = InstallNeed(fso).check(
-        InstallNeed::planFor(fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder,
-                             s.HelpFile, musicName, m_recordFolder, &m_record->manifest()));
+    m_space = InstallNeed(fso).check(InstallNeed::planFor(
+        fso, tree, s.FullPath, s.OverWrite, m_keptProgram, m_installerFolder, s.HelpFile, musicName,
+        m_recordFolder, &m_record->manifest(), m_keptFolder));
     if (!m_space->fits) {
         w.setVisible(Control::picProgress, false);
         w.setText(Control::lblTitle, screenTitle);

@@ -110,6 +110,9 @@ private:
     // Creates the services and the window, checks the setup description and
     // fills the run state from it: the start of Main and of Uninstall.
     void startUp();
+    // The folder of what the removal needs (clsPath::KeptFolder), or the
+    // record folder where no drive reaches that.
+    QString keptFolder() const;
     // Tells the run's manifest of what the tree copy wrote.
     void FileWritten(const QString& strPath) override;
     void FileCopied(const QString& strPath, const FileStamp& stamp) override;
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<SetupWindow> m_window;
 
     QString m_recordFolder;
+    QString m_keptFolder;  // the kept installer, its description, the manifest, the lock
     // What the install writes; made once the record folder is known.
     std::unique_ptr<ManifestRecorder> m_record;
 

@@ -677,6 +677,17 @@ It may have been tampered with, so nothing is removed.</translation>
 <context>
     <name>main</name>
     <message>
+        <source>qvsetup: このインストーラーはウィンドウを X で開きますが、この Wayland のデスクトップには
+X サーバーがありません (DISPLAY が設定されていません)。デスクトップの XWayland を使うか、
+端末でウィザードを進めるには --text を、質問せずにインストールするには --silent を
+付けて実行してください。
+</source>
+        <translation>qvsetup: this installer opens its window through X, and this Wayland desktop offers no
+X server (DISPLAY is not set): use the desktop&apos;s XWayland, or run it with --text for the
+wizard in a terminal, or --silent to install without questions.
+</translation>
+    </message>
+    <message>
         <source>qvsetup: ディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません): ウィザードをこの端末で進めます
 </source>
         <translation>qvsetup: no display (DISPLAY and WAYLAND_DISPLAY are not set): running the wizard in this terminal

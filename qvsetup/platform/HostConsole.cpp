@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <cerrno>
 #include <cstdlib>
 
@@ -24,6 +25,15 @@ bool isSet(const char* name) {
 
 bool HostConsole::hasDisplay() {
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+bool HostConsole::waylandWithoutX(const QString& programFolder) {
+    if (isSet("DISPLAY") || isSet("QT_QPA_PLATFORM") || !isSet("WAYLAND_DISPLAY")) {
+        return false;
+    }
+    const QDir platforms(programFolder + QStringLiteral("/lib/plugins/platforms"));
+    return !programFolder.isEmpty() && platforms.exists() &&
+           platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
 }
 
 bool HostConsole::inputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -22,6 +22,13 @@ public:
     // offscreen, which needs no display).
     static bool hasDisplay();
 
+    // True when the only display is a Wayland one (WAYLAND_DISPLAY set,
+    // DISPLAY and QT_QPA_PLATFORM not) and the program in programFolder
+    // carries Qt platform plugins (lib/plugins/platforms) of which none
+    // opens a Wayland window: it then needs an X server, such as the
+    // desktop's XWayland, which sets DISPLAY.
+    static bool waylandWithoutX(const QString& programFolder);
+
     static bool inputIsTerminal();
     static bool isTerminal(Stream stream);
 

@@ -12,6 +12,7 @@
 
 #include "AtomicFile.h"
 #include "HostTool.h"
+#include "PngImage.h"
 #include "SystemError.h"
 #include "XdgFolders.h"
 
@@ -75,41 +76,36 @@ QString sizeFolder(const QString& id, quint32 size) {
 }
 
 // The images of an .ico file as PNGs: for each square size the one of the
-// most colours. The number installed.
+// most colours. The number installed. icotool takes them all out in one run
+// (picking one by --index misreads the images after a PNG-compressed one),
+// named <stem>_<index>_<width>x<height>x<depth>.png.
 int installIco(const QString& icoPath, const QString& id, const Target& target) {
-    const HostTool::Result listing = HostTool::run(QStringLiteral("icotool"), {"-l", icoPath});
-    if (!listing.finished) {
+    QTemporaryDir work;
+    if (!work.isValid() ||
+        !HostTool::run(QStringLiteral("icotool"), {"-x", "-o", work.path(), icoPath}).finished) {
         return 0;
     }
-    // One line per image: --icon --index=1 --width=32 --height=32 --bit-depth=32 ...
-    static const QRegularExpression kImage(
-        QStringLiteral("--index=(\\d+) --width=(\\d+) --height=(\\d+) --bit-depth=(\\d+)"));
+    static const QRegularExpression kImage(QStringLiteral("_\\d+_(\\d+)x(\\d+)x(\\d+)\\.png$"));
     struct Best {
-        int index;
+        QString file;
         int depth;
     };
     QMap<int, Best> best;
-    for (const QString& line : QString::fromUtf8(listing.output).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = kImage.match(line);
-        if (!match.hasMatch() || match.captured(2) != match.captured(3)) {
+    const QStringList files = QDir(work.path()).entryList(QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QRegularExpressionMatch match = kImage.match(file);
+        if (!match.hasMatch() || match.captured(1) != match.captured(2)) {
             continue;
         }
-        const int size = match.captured(2).toInt();
-        const int depth = match.captured(4).toInt();
+        const int size = match.captured(1).toInt();
+        const int depth = match.captured(3).toInt();
         if (size > 0 && (!best.contains(size) || best[size].depth < depth)) {
-            best.insert(size, Best{match.captured(1).toInt(), depth});
+            best.insert(size, Best{work.filePath(file), depth});
         }
     }
-    QTemporaryDir work;
     int installed = 0;
-    for (auto it = best.cbegin(); it != best.cend() && work.isValid(); ++it) {
-        const QString png = work.filePath(QString::number(it.key()) + QLatin1String(".png"));
-        if (!HostTool::run(QStringLiteral("icotool"),
-                           {"-x", QStringLiteral("--index=%1").arg(it->index), "-o", png, icoPath})
-                 .finished) {
-            continue;
-        }
-        const QByteArray bytes = readFile(png);
+    for (auto it = best.cbegin(); it != best.cend(); ++it) {
+        const QByteArray bytes = readFile(it->file);
         const auto size = pngSize(bytes);
         if (size && size->first == static_cast<quint32>(it.key()) && size->second == size->first) {
             writeImage(sizeFolder(id, size->first), bytes, target);
@@ -117,6 +113,80 @@ int installIco(const QString& icoPath, const QString& id, const Target& target) 
         }
     }
     return installed;
+}
+
+// The square sizes the hicolor theme has folders of applications for, as
+// the installed theme's index lists them ("16x16/apps"), or the sizes of
+// the theme's specification when no index is installed.
+QList<int> themeSizes() {
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) {
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    }
+    static const QRegularExpression kAppsFolder(QStringLiteral("^(\\d+)x(\\d+)/apps$"));
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString index = readFile(dir + QLatin1String("/icons/hicolor/index.theme"));
+        QList<int> sizes;
+        for (const QString& line : index.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("Directories="))) {
+                continue;
+            }
+            for (const QString& folder : line.mid(12).trimmed().split(QLatin1Char(','))) {
+                const QRegularExpressionMatch match = kAppsFolder.match(folder.trimmed());
+                if (match.hasMatch() && match.captured(1) == match.captured(2)) {
+                    sizes.append(match.captured(1).toInt());
+                }
+            }
+        }
+        if (!sizes.isEmpty()) {
+            return sizes;
+        }
+    }
+    return {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512};
+}
+
+// Every size of the theme that id lacks, below the largest it has, made
+// from the nearest larger one: menus then draw a small image of the icon's
+// own instead of scaling a large one at every paint.
+void fillThemeSizes(const QString& id, const Target& target) {
+    QMap<int, QString> installed;
+    for (const int size : themeSizes()) {
+        installed.insert(size, QString());
+    }
+    static const QRegularExpression kSizeFolder(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const QDir theme(ProgramIcon::themeFolder());
+    for (const QString& folder : theme.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = kSizeFolder.match(folder);
+        if (!match.hasMatch() || match.captured(1) != match.captured(2)) {
+            continue;
+        }
+        const int size = match.captured(1).toInt();
+        const QString path = sizeFolder(id, static_cast<quint32>(size));
+        if (size > 0 && QFileInfo(path).isFile()) {
+            installed.insert(size, path);
+        }
+    }
+    QMap<int, std::optional<PngImage>> decoded;
+    for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
+        if (!it.value().isEmpty()) {
+            continue;
+        }
+        auto larger = std::next(it);
+        while (larger != installed.cend() && larger.value().isEmpty()) {
+            ++larger;
+        }
+        if (larger == installed.cend()) {
+            break;  // nothing larger to make it from
+        }
+        if (!decoded.contains(larger.key())) {
+            decoded.insert(larger.key(), PngImage::decode(readFile(larger.value())));
+        }
+        const std::optional<PngImage>& source = decoded[larger.key()];
+        if (source && source->width == larger.key() && source->height == larger.key()) {
+            writeImage(sizeFolder(id, static_cast<quint32>(it.key())),
+                       source->scaledDown(it.key()).encode(), target);
+        }
+    }
 }
 
 // The icon group of the index in a Windows program's resources (type 14,
@@ -215,14 +285,22 @@ QString ProgramIcon::install(const QString& iconHostPath, int index, const QStri
     if (endsWithAny(iconHostPath, {".exe", ".dll", ".com"})) {
         const QString ico =
             work.isValid() ? extractIconGroup(iconHostPath, index, work) : QString();
-        return !ico.isEmpty() && installIco(ico, id, target) > 0 ? id : fallback();
+        if (ico.isEmpty() || installIco(ico, id, target) == 0) {
+            return fallback();
+        }
+        fillThemeSizes(id, target);
+        return id;
     }
     const QString image = imageBeside(iconHostPath);
     if (image.isEmpty()) {
         return fallback();
     }
     if (endsWithAny(image, {".ico"})) {
-        return installIco(image, id, target) > 0 ? id : fallback();
+        if (installIco(image, id, target) == 0) {
+            return fallback();
+        }
+        fillThemeSizes(id, target);
+        return id;
     }
     const QByteArray bytes = readFile(image);
     if (endsWithAny(image, {".svg"})) {
@@ -238,5 +316,6 @@ QString ProgramIcon::install(const QString& iconHostPath, int index, const QStri
         return image;
     }
     writeImage(sizeFolder(id, size->first), bytes, target);
+    fillThemeSizes(id, target);
     return id;
 }

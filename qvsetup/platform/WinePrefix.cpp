@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -223,4 +224,11 @@ QList<WinePrefix::Drive> WinePrefix::drives() const {
         }
     }
     return result;
+}
+
+QString WinePrefix::keptFolder(const QString& name) const {
+    return XdgFolders::dataHome() + QLatin1String("/qvsetup-uninstall/") + name + QLatin1Char('-') +
+           QString::fromLatin1(QCryptographicHash::hash(m_root.toUtf8(), QCryptographicHash::Sha1)
+                                   .toHex()
+                                   .left(16));
 }

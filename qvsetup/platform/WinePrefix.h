@@ -33,6 +33,14 @@ public:
     // Every existing drive, in letter order.
     QList<Drive> drives() const;
 
+    // The host folder where the installs of this prefix keep what removing
+    // the game installed from the game folder name needs (the installer,
+    // its setup description, the install manifest, the installers' lock):
+    // $XDG_DATA_HOME/qvsetup-uninstall/<name>-<16 hex digits of a hash of
+    // the prefix's folder>, so that nothing of it lies among the player's
+    // documents and it outlives the prefix. Nothing is made.
+    QString keptFolder(const QString& name) const;
+
     // The login name that names the user's folder under C:\users.
     static QString userName();
 

@@ -7,6 +7,7 @@
 #include "HostPath.h"
 #include "HostProgram.h"
 #include "UserFolders.h"
+#include "WinePrefix.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ QString clsPath::programFolder() {
                         host.isEmpty() ? QStringLiteral("/proc/self/exe") : host, noDrive());
     }
     return *windows;
+}
+
+QString clsPath::KeptFolder(const QString& strFolder) {
+    return HostPath::toWindows(WinePrefix::current().keptFolder(strFolder)).value_or(QString());
 }
 
 QString clsPath::hostFolder(const QString& host) {

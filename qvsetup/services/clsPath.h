@@ -35,6 +35,12 @@ public:
     // current folder) as a Windows path. HostError when no drive holds it.
     static QString hostFolder(const QString& host);
 
+    // The folder, outside the documents, where installs of the game folder
+    // strFolder (a plain name) keep what its removal needs
+    // (WinePrefix::keptFolder), as a Windows path; "" when no drive of the
+    // prefix holds it. Nothing is made.
+    static QString KeptFolder(const QString& strFolder);
+
 private:
     // The reason for a host folder that no drive of the prefix holds.
     static QString noDrive();

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "InstallerLanguage.h"
+#include "JapaneseFont.h"
 #include "LineWidget.h"
 #include "ShapeWidget.h"
 #include "Twips.h"
@@ -314,9 +315,11 @@ void frmSetup::setModalSeam(ModalSeam* seam) { m_seam = seam != nullptr ? seam :
 
 // ---- application --------------------------------------------------------
 
-bool frmSetup::prepareApplication(QApplication& app) {
+bool frmSetup::prepareApplication(QApplication& app, const QStringList& carriedFonts) {
     // The window asks for its fonts by their Windows names; these are the
-    // installed fonts of the same design, fixed pitch and proportional.
+    // installed fonts of the same design, fixed pitch and proportional. The
+    // carried fonts are the first two, added where the system has none.
+    JapaneseFont::useCarriedWhenMissing(carriedFonts);
     QFont::insertSubstitutions(
         kGothic, {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL Gothic")});

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 
@@ -43,11 +44,13 @@ public:
 
     // Prepares the application for the window; call once after creating the
     // QApplication and before creating the window. Maps the two Japanese font
-    // names the window asks for to the installed Japanese fonts, installs Qt's
-    // Japanese translation (standard buttons read はい and いいえ) and sets the
-    // application icon. Returns false when the translation could not be
-    // loaded; the window still works, with untranslated standard buttons.
-    static bool prepareApplication(QApplication& app);
+    // names the window asks for to the installed Japanese fonts, adding the
+    // font files carriedFonts (the medium's own) when the system has no
+    // Japanese font, installs Qt's Japanese translation (standard buttons
+    // read はい and いいえ) and sets the application icon. Returns false when
+    // the translation could not be loaded; the window still works, with
+    // untranslated standard buttons.
+    static bool prepareApplication(QApplication& app, const QStringList& carriedFonts = {});
 
     // Receiver of the clicks and of the close request; not owned; null (the
     // default) ignores clicks and lets the window close.

@@ -148,6 +148,19 @@ protected:
     fs::path home() const { return m_root / "world/home"; }
     fs::path game() const { return prefix() / "drive_c/Program Files/Ruritama"; }
     fs::path record() const { return m_users / "Documents/Ruritama/rpgsetup.ini"; }
+    // What the removal needs, kept outside the documents: the one folder of
+    // the game below the data folder's qvsetup-uninstall ("" when none).
+    fs::path kept() const {
+        const fs::path all = home() / ".local/share/qvsetup-uninstall";
+        if (fs::is_directory(all)) {
+            for (const auto& entry : fs::directory_iterator(all)) {
+                if (entry.path().filename().string().rfind("Ruritama-", 0) == 0) {
+                    return entry.path();
+                }
+            }
+        }
+        return fs::path();
+    }
     fs::path desktopShortcut() const { return m_users / "Desktop/瑠璃玉の迷宮.desktop"; }
     fs::path menuShortcut() const {
         return m_users /

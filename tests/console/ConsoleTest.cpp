@@ -83,6 +83,19 @@ TEST_F(ConsoleInstall, WithoutDisplayOrTerminalSaysHowToGoOn) {
     EXPECT_FALSE(fs::exists(game()));
 }
 
+// A medium whose Qt opens its window through X only, on a Wayland desktop
+// without XWayland: the program says so instead of failing in Qt.
+TEST_F(ConsoleInstall, OnWaylandWithoutXSaysThatTheWindowNeedsX) {
+    fs::create_directories(m_medium / "lib/plugins/platforms");
+    std::ofstream(m_medium / "lib/plugins/platforms/libqxcb.so") << "the X platform plugin";
+    const Ran result = qvsetup(m_medium, {}, {"WAYLAND_DISPLAY=wayland-0"});
+    ASSERT_TRUE(result.exited) << "signal " << result.status;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.err, "XWayland")) << result.err;
+    EXPECT_TRUE(contains(result.err, "--silent")) << result.err;
+    EXPECT_FALSE(fs::exists(game()));
+}
+
 // The unattended install leaves exactly what the window's walk-through
 // leaves, with the two shortcut boxes ticked as the walk ticks them.
 TEST_F(ConsoleInstall, SilentInstallsWhatTheWindowInstalls) {
@@ -148,7 +161,7 @@ TEST_F(ConsoleInstall, SilentInstallsTheMediumNamedOnTheCommandLine) {
     EXPECT_TRUE(fs::is_regular_file(game() / "ruritama"));
     EXPECT_TRUE(fs::is_regular_file(game() / "music/Midi-Title.wav"));
     EXPECT_TRUE(contains(readFile(record()), "version=1.00")) << readFile(record());
-    const fs::path kept = record().parent_path() / "qvsetup";
+    const fs::path kept = ConsoleInstall::kept() / "qvsetup";
     EXPECT_TRUE(readFile(kept) == readFile(bin / "qvsetup"));
     const fs::path entry =
         home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";

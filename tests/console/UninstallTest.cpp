@@ -85,15 +85,21 @@ protected:
 TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     const auto before = snapshot(world());
     install(m_medium);
-    const std::string manifest = readFile(recordFolder() / "qvsetup-manifest.txt");
+    const std::string manifest = readFile(kept() / "qvsetup-manifest.txt");
     ASSERT_TRUE(contains(manifest, "\nexport\t")) << manifest;
-    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup"));
-    EXPECT_TRUE(fs::exists(recordFolder() / "qvsetup.ini"));
+    EXPECT_TRUE(fs::exists(kept() / "qvsetup"));
+    EXPECT_TRUE(fs::exists(kept() / "qvsetup.ini"));
+    // Among the player's documents only the install record.
+    std::vector<std::string> documents;
+    for (const auto& entry : fs::directory_iterator(recordFolder())) {
+        documents.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(documents, std::vector<std::string>{"rpgsetup.ini"});
     const fs::path uninstallEntry =
         home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop";
     ASSERT_TRUE(fs::exists(uninstallEntry));
-    EXPECT_TRUE(contains(readFile(uninstallEntry),
-                         (recordFolder() / "qvsetup").string() + " --uninstall\n"))
+    EXPECT_TRUE(
+        contains(readFile(uninstallEntry), (kept() / "qvsetup").string() + " --uninstall\n"))
         << readFile(uninstallEntry);
     // The menus list the game among the games, and its removal only in the
     // Wine folder.
@@ -104,7 +110,7 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     play();
 
     // The kept installer does the removal, as the menu entry starts it.
-    const Ran removed = qvsetup(recordFolder(), {"--silent", "--uninstall"});
+    const Ran removed = qvsetup(kept(), {"--silent", "--uninstall"});
     ASSERT_TRUE(removed.exited) << "signal " << removed.status;
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_TRUE(contains(removed.err, "瑠璃玉の迷宮 をアンインストールしますか？")) << removed.err;
@@ -119,6 +125,33 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_TRUE(contains(again.err, "アンインストール情報が見つかりません")) << again.err;
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
+}
+
+// A medium that carries its libraries: the kept installer gets them too, so
+// that it runs once the medium is gone, and the removal takes them away.
+TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
+    const auto before = snapshot(world());
+    const fs::path carried = m_root / "carried-medium";
+    fs::copy(m_medium, carried, fs::copy_options::recursive);
+    const std::map<std::string, std::string> files = {
+        {"qt.conf", "[Paths]\nPrefix=lib\n"},
+        {"lib/libQt6Core.so.6", "a library"},
+        {"lib/plugins/platforms/libqxcb.so", "a plugin"},
+        {"lib/fonts/ipag.ttf", "a font"}};
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories((carried / name).parent_path());
+        std::ofstream(carried / name) << bytes;
+    }
+    install(carried);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(readFile(kept() / name), bytes) << name;
+    }
+
+    const fs::path keptFolder = kept();
+    const Ran removed = qvsetup(keptFolder, {"--silent", "--uninstall"});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(keptFolder / "lib"));
+    EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
 }
 
 // A second install into the folder that the first removal kept (the save, a
@@ -161,6 +194,49 @@ TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
     EXPECT_FALSE(fs::exists(menuShortcut()));
 }
 
+// A game installed by an earlier version of the installer, which kept the
+// manifest and its copies beside the install record. Both the removal
+// itself and a re-install, which moves them out of the documents, then
+// leave the world as it was.
+TEST_F(Uninstall, AnInstallThatKeptItsManifestBesideTheRecord) {
+    for (const bool reinstall : {false, true}) {
+        SCOPED_TRACE(reinstall ? "re-installed first" : "removed");
+        makePrefix();
+        const auto before = snapshot(world());
+        install(m_medium);
+        // The manifest and the copies as that version left them.
+        std::string manifest = readFile(kept() / "qvsetup-manifest.txt");
+        const std::size_t at = manifest.find("\\qvsetup-uninstall\\Ruritama-");
+        ASSERT_NE(at, std::string::npos) << manifest;
+        const std::size_t start = manifest.rfind('\t', at) + 1;
+        const std::string keptWindows =
+            manifest.substr(start, manifest.find('\\', at + 20) - start);
+        const std::string recordWindows =
+            "C:\\users\\" + m_users.filename().string() + "\\Documents\\Ruritama";
+        for (std::size_t from = 0;
+             (from = manifest.find(keptWindows, from)) != std::string::npos;) {
+            manifest.replace(from, keptWindows.size(), recordWindows);
+        }
+        for (const char* name : {"qvsetup", "qvsetup.ini"}) {
+            ASSERT_EQ(run({"/bin/cp", "-a", (kept() / name).string(), recordFolder().string()}, {})
+                          .status,
+                      0);
+        }
+        std::ofstream(recordFolder() / "qvsetup-manifest.txt", std::ios::binary) << manifest;
+        fs::remove_all(kept().parent_path());
+
+        if (reinstall) {
+            install(m_medium);
+            EXPECT_FALSE(fs::exists(recordFolder() / "qvsetup-manifest.txt"));
+            EXPECT_TRUE(fs::exists(kept() / "qvsetup-manifest.txt"));
+        }
+        const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+        EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+        EXPECT_TRUE(contains(removed.err, "残したものはありません")) << removed.err;
+        EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
+    }
+}
+
 TEST_F(Uninstall, RemovesWhatAPatchAddedToo) {
     const auto before = snapshot(world());
     install(m_medium);
@@ -192,7 +268,7 @@ TEST_F(Uninstall, DecliningChangesNothing) {
 
 TEST_F(Uninstall, RefusesWithoutAManifest) {
     install(m_medium);
-    fs::remove(recordFolder() / "qvsetup-manifest.txt");
+    fs::remove(kept() / "qvsetup-manifest.txt");
     const auto installed = snapshot(world());
     const Ran refused = qvsetup(m_medium, {"--silent", "--uninstall"});
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
@@ -274,7 +350,7 @@ TEST_F(Uninstall, AManifestNamingAnythingOutsideTheInstallIsRefusedWhole) {
     const fs::path victim = world() / "victim" / "bashrc";
     fs::create_directories(victim.parent_path());
     std::ofstream(victim) << "export PS1=victim\n";
-    const fs::path manifest = recordFolder() / "qvsetup-manifest.txt";
+    const fs::path manifest = kept() / "qvsetup-manifest.txt";
     std::stringstream original;
     original << std::ifstream(manifest).rdbuf();
     struct Row {

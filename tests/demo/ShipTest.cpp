@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "CommandRun.h"
@@ -89,10 +90,12 @@ protected:
 
     void TearDown() override { m_folder.reset(); }
 
+    // ship.sh with options, the lean layout unless m_layout says otherwise:
+    // the stand-in programs need nothing the medium would carry.
     Result ship(const std::string& options = "") const {
         const std::string command = "bash '" QV_SHIP_SCRIPT "' --bin '" + m_bin.string() + "' " +
-                                    options + " '" + m_dest.string() + "' '" + m_source.string() +
-                                    "'";
+                                    m_layout + " " + options + " '" + m_dest.string() + "' '" +
+                                    m_source.string() + "'";
         return qvtest::runCommand(command);
     }
 
@@ -114,6 +117,7 @@ protected:
 
     std::optional<qvtest::TempFolder> m_folder;
     fs::path m_root, m_source, m_bin, m_dest;
+    std::string m_layout = "--system-libs";
 };
 
 TEST_F(ShipTest, LaysOutExactlyTheInstallerTheDescriptionAndWhatItNames) {
@@ -438,6 +442,198 @@ TEST_F(ShipTest, ReplacesAnEarlierMediumOnlyWhenAsked) {
     const Result inside = ship("--replace");
     EXPECT_NE(inside.status, 0);
     EXPECT_NE(inside.output.find("inside the medium source"), std::string::npos) << inside.output;
+}
+
+// The names the medium gives its own files are refused to the game folder,
+// the help file and what --add brings, in any letter case.
+TEST_F(ShipTest, RefusesNamesThatTheMediumGivesItsOwnFiles) {
+    struct Row {
+        const char* name;
+        const char* layout;
+        std::string information;
+        std::string options;
+        std::string message;
+    };
+    // Files beside the medium source, in a root that stays for every row.
+    const qvtest::TempFolder beside("ship-add");
+    const fs::path extras = beside.path();
+    writeFile(extras / "QVSETUP.INI", "x");
+    writeFile(extras / "game", "x");
+    const Row rows[] = {
+        {"a game folder named as the libraries' folder", "", "folder=Lib\r\n", "",
+         "takes the name Lib, which the medium already gives to its own lib"},
+        {"a help file named as the licences' folder", "", "folder=Game\r\nhelp=LICENSES\r\n", "",
+         "the name LICENSES, which the medium already gives to its own licenses"},
+        {"an added file named as the setup description", "--system-libs", "folder=Game\r\n",
+         "--add '" + (extras / "QVSETUP.INI").string() + "'", "its own qvsetup.ini"},
+        {"an added file named as the game folder", "--system-libs", "folder=Game\r\n",
+         "--add '" + (extras / "game").string() + "'", "its own Game"},
+        {"an added file that is not there", "--system-libs", "folder=Game\r\n",
+         "--add '" + (extras / "README.txt").string() + "'",
+         "there is no " + (extras / "README.txt").string() + " to add"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        writeFile(m_source / "Lib" / "x.txt", "x");
+        writeFile(m_source / "LICENSES", "x");
+        writeFile(m_source / "qvsetup.ini", iniWith(row.information));
+        m_layout = row.layout;
+        const Result result = ship(row.options);
+        EXPECT_NE(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(row.message), std::string::npos) << result.output;
+        EXPECT_FALSE(fs::exists(m_dest));
+    }
+}
+
+// The medium as it is shipped by default: the real installer and library
+// with everything they load beyond the player's C library, graphics and X
+// client libraries, found through search paths relative to each file.
+class CarriedShipTest : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        fs::copy_file(QV_QVSETUP, m_bin / "qvsetup", fs::copy_options::overwrite_existing);
+        fs::copy_file(QV_QVOGG, m_bin / "libqvogg.so", fs::copy_options::overwrite_existing);
+        m_source = QV_DEMO_STAGE;
+        m_layout = "--strip";
+    }
+
+    // Every ELF file on the medium, relative to it.
+    std::set<std::string> elfFiles() const {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dest / "lib")) {
+            if (entry.is_regular_file() && readFile(entry.path())
+                                                   .rfind("\x7f"
+                                                          "ELF",
+                                                          0) == 0) {
+                files.insert(fs::relative(entry.path(), m_dest).string());
+            }
+        }
+        files.insert("qvsetup");
+        files.insert("libqvogg.so");
+        return files;
+    }
+
+    std::string dynamicSection(const std::string& file) const {
+        return qvtest::runCommand("readelf -d '" + (m_dest / file).string() + "'").output;
+    }
+};
+
+TEST_F(CarriedShipTest, CarriesWhatTheProgramsLoadWithSearchPathsRelativeToThem) {
+    writeFile(m_root / "README-player.txt", "for the player");
+    const Result result = ship("--add '" + (m_root / "README-player.txt").string() + "'");
+    ASSERT_EQ(result.status, 0) << result.output;
+
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(m_dest)) {
+        top.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(top, (std::set<std::string>{"qvsetup", "libqvogg.so", "qvsetup.ini", "manual.html",
+                                          "Ruritama", "qt.conf", "lib", "licenses",
+                                          "README-player.txt"}));
+    EXPECT_EQ(readFile(m_dest / "qt.conf"),
+              "[Paths]\nPrefix=lib\nLibraries=.\nPlugins=plugins\nTranslations=translations\n");
+    for (const char* file :
+         {"lib/libQt6Core.so.6", "lib/libQt6Widgets.so.6", "lib/libQt6XcbQpa.so.6",
+          "lib/libicuuc.so.72", "lib/libvorbisfile.so.3", "lib/libogg.so.0", "lib/libstdc++.so.6",
+          "lib/libxcb-icccm.so.4", "lib/plugins/platforms/libqxcb.so",
+          "lib/translations/qtbase_ja.qm", "lib/fonts/ipag.ttf", "lib/fonts/ipagp.ttf"}) {
+        EXPECT_TRUE(fs::is_regular_file(m_dest / file)) << file;
+    }
+    // What must come from the player's system stays there.
+    for (const char* file : {"lib/libc.so.6", "lib/libm.so.6", "lib/ld-linux-x86-64.so.2",
+                             "lib/libGL.so.1", "lib/libEGL.so.1", "lib/libOpenGL.so.0",
+                             "lib/libGLdispatch.so.0", "lib/libX11.so.6", "lib/libxcb.so.1"}) {
+        EXPECT_FALSE(fs::exists(m_dest / file)) << file;
+    }
+
+    // Each file finds its libraries beside it or above it on the medium, and
+    // ldd finds every one of them there.
+    const std::string medium = m_dest.string() + "/";
+    for (const std::string& file : elfFiles()) {
+        SCOPED_TRACE(file);
+        const std::string dynamic = dynamicSection(file);
+        const std::string expected = file.rfind("lib/plugins/", 0) == 0 ? "[$ORIGIN/../..]"
+                                     : file.rfind("lib/", 0) == 0       ? "[$ORIGIN]"
+                                                                        : "[$ORIGIN/lib]";
+        EXPECT_NE(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+        EXPECT_NE(dynamic.find(expected), std::string::npos) << dynamic;
+        EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
+        EXPECT_EQ(dynamic.find(m_root.string()), std::string::npos) << dynamic;
+    }
+    for (const char* file : {"qvsetup", "libqvogg.so", "lib/plugins/platforms/libqxcb.so"}) {
+        SCOPED_TRACE(file);
+        const Result ldd =
+            qvtest::runCommand("env -u LD_LIBRARY_PATH ldd '" + (m_dest / file).string() + "'");
+        ASSERT_EQ(ldd.status, 0) << ldd.output;
+        EXPECT_EQ(ldd.output.find("not found"), std::string::npos) << ldd.output;
+        for (const char* name :
+             {"libQt6Core.so.6 => ", "libQt6Gui.so.6 => ", "libstdc++.so.6 => "}) {
+            if (std::string(file) != "libqvogg.so" || std::string(name) == "libstdc++.so.6 => ") {
+                EXPECT_NE(ldd.output.find(name + medium), std::string::npos) << name << ldd.output;
+            }
+        }
+    }
+
+    // The licences: qvsetup's own, and for every carried file the Debian
+    // package it came from, whose copyright file is beside the index.
+    EXPECT_EQ(readFile(m_dest / "licenses" / "qvsetup.txt"), readFile(QV_LICENSE));
+    const std::string index = readFile(m_dest / "licenses" / "README.txt");
+    std::set<std::string> carried;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dest / "lib")) {
+        if (entry.is_regular_file()) {
+            carried.insert(fs::relative(entry.path(), m_dest).string());
+        }
+    }
+    for (const std::string& file : carried) {
+        const size_t at = index.find("\n" + file + " ");
+        ASSERT_NE(at, std::string::npos) << file << " is not in the index:\n" << index;
+        std::istringstream line(index.substr(at + 1, index.find('\n', at + 1) - at - 1));
+        std::string name, package;
+        line >> name >> package;
+        EXPECT_TRUE(fs::is_regular_file(m_dest / "licenses" / (package + ".txt"))) << package;
+    }
+    EXPECT_NE(readFile(m_dest / "licenses" / "fonts-ipafont-gothic.txt").find("IPA"),
+              std::string::npos);
+
+    // The installer's own files stay within 90 MiB, as the summary says.
+    uintmax_t bytes = fs::file_size(m_dest / "qvsetup") + fs::file_size(m_dest / "libqvogg.so") +
+                      fs::file_size(m_dest / "qt.conf");
+    for (const char* folder : {"lib", "licenses"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(m_dest / folder)) {
+            if (entry.is_regular_file()) bytes += entry.file_size();
+        }
+    }
+#ifndef __SANITIZE_ADDRESS__
+    // (A sanitized build carries the sanitizers' runtimes on top.)
+    EXPECT_LE(bytes, uintmax_t{90} << 20);
+#endif
+    EXPECT_NE(result.output.find("the installer's own files take"), std::string::npos);
+    EXPECT_NE(result.output.find("(" + std::to_string(bytes) + " bytes)"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("needs the GNU C library 2."), std::string::npos);
+}
+
+// The carried medium installs the demo with its music from its own copies,
+// with nothing of the build on the library search path.
+TEST_F(CarriedShipTest, InstallsWithTheLibrariesItCarries) {
+    const Result shipped = ship();
+    ASSERT_EQ(shipped.status, 0) << shipped.output;
+    const fs::path home = m_root / "home";
+    fs::create_directories(home);
+    const Result run = qvtest::runCommand(
+        "cd '" + m_dest.string() +
+        "' && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH -u WINEPREFIX "
+        "HOME='" +
+        home.string() + "' XDG_DATA_HOME='" + home.string() + "/data' ./qvsetup --silent");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const fs::path music =
+        home / "data" / "qvsetup" / "drive_c" / "Program Files" / "Ruritama" / "music";
+    for (const char* wave : {"Wav-Title.wav", "Midi-Title.wav", "Wav-Battle.wav"}) {
+        EXPECT_EQ(readFile(music / wave).substr(0, 4), "RIFF") << wave;
+    }
 }
 
 }  // namespace

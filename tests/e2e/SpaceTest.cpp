@@ -55,10 +55,15 @@ protected:
 
     QMap<QString, qint64> measured() const {
         QMap<QString, qint64> blocks = allocation(installedHost());
-        const QMap<QString, qint64> record = allocation(recordFolder());
-        for (auto it = record.cbegin(); it != record.cend(); ++it) {
-            blocks.insert(it.key(), it.value());
+        for (const QString& folder : {recordFolder(), keptHost()}) {
+            const QMap<QString, qint64> record = allocation(folder);
+            for (auto it = record.cbegin(); it != record.cend(); ++it) {
+                blocks.insert(it.key(), it.value());
+            }
         }
+        // The kept folder, which holds the installers' lock, is made at
+        // start-up, before the space is checked.
+        blocks.remove(keptHost());
         return blocks;
     }
 

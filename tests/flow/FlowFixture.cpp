@@ -55,7 +55,8 @@ void FlowFixture::freshRow() {
     const QString user = driveC(QStringLiteral("users/") + WinePrefix::userName());
     for (const QString& folder :
          {mediumHost(), driveC(QStringLiteral("Games")), programFilesHost(QStringLiteral("Game")),
-          user + QStringLiteral("/Documents/Game"), desktopHost(), programsHost()}) {
+          user + QStringLiteral("/Documents/Game"), desktopHost(), programsHost(),
+          WinePrefix::current().keptFolder(QStringLiteral("Game"))}) {
         QDir(folder).removeRecursively();
     }
     QDir().mkpath(mediumHost());

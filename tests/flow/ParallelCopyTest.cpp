@@ -61,8 +61,7 @@ protected:
     // The files of the game tree that the install manifest lists as
     // written, relative, with '/'.
     QStringList listedFiles() const {
-        const QString manifest =
-            QFileInfo(recordHost()).path() + QStringLiteral("/qvsetup-manifest.txt");
+        const QString manifest = keptHost() + QStringLiteral("/qvsetup-manifest.txt");
         QStringList files;
         for (const QString& line : QString::fromUtf8(readBytes(manifest)).split('\n')) {
             const QString path = line.section('\t', -1);

@@ -119,9 +119,16 @@ void checkRows(const QList<Row>& rows, const QString& home) {
         const QString icon = ShortcutExport(row.shortcut).iconId();
         QStringList expected;
         for (const QString& path : row.exported) {
-            expected.append(path == "{icon}"
-                                ? home + "/.local/share/icons/hicolor/32x32/apps/" + icon + ".png"
-                                : home + '/' + path);
+            if (path != "{icon}") {
+                expected.append(home + '/' + path);
+                continue;
+            }
+            // The 32-pixel image beside the program, and the theme's smaller
+            // sizes made from it.
+            for (const char* size : {"16x16", "22x22", "24x24", "32x32"}) {
+                expected.append(home + "/.local/share/icons/hicolor/" + size + "/apps/" + icon +
+                                ".png");
+            }
         }
         expected.sort();
         for (int round = 0; round < 2; ++round) {
@@ -246,7 +253,9 @@ TEST_F(ShortcutExportTest, AHostProgramsIconIsTheImageBesideIt) {
         if (!QString(row.expectedFile).isEmpty()) {
             expected.append(theme + QString(row.expectedFile).replace("{id}", id));
         }
-        EXPECT_EQ(ProgramIcon::files(id), expected);
+        EXPECT_EQ(
+            ProgramIcon::files(id).filter("/48x48/") + ProgramIcon::files(id).filter("/scalable/"),
+            expected);
     }
     // The PNG beside a program is installed as it is.
     ProgramIcon::install(driveC("Games/My Game/game"), 0, "qvsetup-test-game",
@@ -290,6 +299,10 @@ TEST_F(ShortcutExportTest, GLibListsLaunchesAndForgetsTheGame) {
     const ToolResult icon = desktopReader({"icon", id, "32"});
     EXPECT_EQ(icon.output.trimmed(),
               home() + "/.local/share/icons/hicolor/32x32/apps/" + id + ".png\t32x32");
+    // A small menu finds an image of that size, made from the 32-pixel one.
+    const ToolResult small = desktopReader({"icon", id, "16"});
+    EXPECT_EQ(small.output.trimmed(),
+              home() + "/.local/share/icons/hicolor/16x16/apps/" + id + ".png\t16x16");
 
     const QString entry = home() + "/.local/share/applications/wine/Programs/ゲーム.desktop";
     EXPECT_TRUE(QString::fromUtf8(readBytes(entry))

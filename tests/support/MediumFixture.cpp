@@ -54,6 +54,10 @@ QString MediumFixture::recordHost() const {
                   QStringLiteral("/rpgsetup.ini"));
 }
 
+QString MediumFixture::keptHost() const {
+    return WinePrefix::current().keptFolder(setupKeys["information.folder"]);
+}
+
 QString MediumFixture::readRecord(const char* key) const {
     clsIni ini;
     ini.setFile(windowsOf(recordHost()));

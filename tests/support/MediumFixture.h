@@ -31,6 +31,9 @@ protected:
 
     // The install record of the setup description's game folder.
     QString recordHost() const;
+    // The host folder of what the removal of that game needs: the kept
+    // installer, its setup description, the manifest, the lock.
+    QString keptHost() const;
     QString readRecord(const char* key) const;
     void writeRecord(const char* key, const QString& value) const;
 

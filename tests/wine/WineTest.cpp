@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -183,20 +184,25 @@ TEST_F(WineGame, TheMenuEntryLaunchedByGLibRunsTheGameInItsFolder) {
 }
 
 TEST_F(WineGame, TheExportedIconIsTheProgramsIconResource) {
-    QStringList pngs;
+    QList<int> sizes;
     for (const QString& file : Shortcut::exportedFiles(programs())) {
-        if (file.endsWith(".png")) {
-            pngs.append(file);
+        if (!file.endsWith(".png")) {
+            continue;
+        }
+        SCOPED_TRACE(file.toStdString());
+        const QImage exported = QImage(file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(exported.isNull());
+        EXPECT_EQ(exported.width(), exported.height());
+        EXPECT_TRUE(file.contains(QStringLiteral("/%1x%1/").arg(exported.width())));
+        sizes.append(exported.width());
+        // The resource's own images as they are; the theme's sizes between
+        // them made from the next larger one.
+        if (exported.width() % 16 == 0) {
+            EXPECT_EQ(exported, GameIcon::draw(exported.width()));
         }
     }
-    ASSERT_EQ(pngs.size(), 3) << pngs.join(' ').toStdString();  // the resource's 16, 32, 48
-    for (const QString& png : pngs) {
-        SCOPED_TRACE(png.toStdString());
-        const QImage exported = QImage(png).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(exported.isNull());
-        EXPECT_TRUE(png.contains(QStringLiteral("/%1x%1/").arg(exported.width())));
-        EXPECT_EQ(exported, GameIcon::draw(exported.width()));
-    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{16, 22, 24, 32, 36, 48}));  // the resource's 16, 32, 48
 }
 
 }  // namespace
