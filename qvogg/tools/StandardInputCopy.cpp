@@ -32,13 +32,19 @@ bool StandardInputCopy::fail(const std::string& what, int error) {
 bool StandardInputCopy::take() {
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    std::string name = folder + "/qvogg-convert-XXXXXX";
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    // A file made with O_TMPFILE never has a name, so a kill at any moment
+    // leaves nothing behind; where the file system cannot make one, a named
+    // file is unlinked at once, which leaves a short window only.
+    m_fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (m_fd < 0) {
-        return fail("cannot make a temporary file in " + folder, errno);
+        std::string name = folder + "/qvogg-convert-XXXXXX";
+        m_fd = mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            return fail("cannot make a temporary file in " + folder, errno);
+        }
+        // From here on the copy has no name: the descriptor alone keeps it.
+        unlink(name.c_str());
     }
-    // From here on the copy has no name: the descriptor alone keeps it.
-    unlink(name.c_str());
     std::vector<char> piece(kPiece);
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, piece.data(), piece.size());

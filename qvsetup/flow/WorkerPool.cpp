@@ -117,6 +117,11 @@ void WorkerPool::resume() {
     m_jobReady.notify_all();
 }
 
+bool WorkerPool::held() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
 void WorkerPool::work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {

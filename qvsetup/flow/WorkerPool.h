@@ -46,6 +46,9 @@ public:
     // No queued job starts until resume(); returns once no job is running.
     void hold();
     void resume();
+    // True from the moment a hold() begins until the next resume(), also
+    // while that hold() still waits for the running jobs.
+    bool held();
 
 private:
     enum class State { queued, running, done };

@@ -112,7 +112,10 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
                 --running;
             });
         }
+        // Asking after a job wakes the workers for the few jobs that add()
+        // leaves queued while every worker sleeps.
         while (started < workers) {
+            (void)pool.doneWell(0);
             std::this_thread::sleep_for(1ms);
         }
         std::atomic<bool> held{false};
@@ -122,6 +125,11 @@ TEST(WorkerPool, HoldReturnsOnlyOnceEveryRunningJobHasEnded) {
             runningWhenHeld = running.load();
             held = true;
         });
+        // A job released before the hold has begun would let a queued one
+        // start, which the hold would then wait for.
+        while (!pool.held()) {
+            std::this_thread::sleep_for(1ms);
+        }
         for (int i = 0; i < workers; ++i) {
             std::this_thread::sleep_for(5ms);
             EXPECT_FALSE(held.load()) << workers - i << " jobs still running";
