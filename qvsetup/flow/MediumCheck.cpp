@@ -2,6 +2,7 @@
 #include "MediumCheck.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <optional>
 
 #include "HostError.h"
@@ -11,11 +12,17 @@
 
 namespace {
 
-const QString kNulInDescription = QStringLiteral(
-    "セットアップ情報ファイルの %1 行目に NUL 文字があります。値を途中で切って読まないため、"
-    "セットアップを続けられません。\r\n場所: %2");
-const QString kGameFolderNotThere = QStringLiteral(
-    "セットアップ情報ファイルが名前を挙げるゲームのフォルダ %1 がありません。\r\n場所: %2");
+QString nulInDescription() {
+    return QCoreApplication::translate(
+        "MediumCheck",
+        "セットアップ情報ファイルの %1 行目に NUL 文字があります。値を途中で切って読まないため、"
+        "セットアップを続けられません。\r\n場所: %2");
+}
+QString gameFolderNotThere() {
+    return QCoreApplication::translate(
+        "MediumCheck",
+        "セットアップ情報ファイルが名前を挙げるゲームのフォルダ %1 がありません。\r\n場所: %2");
+}
 
 // The programs a medium carries beside its setup description.
 const char* const kPrograms[] = {"qvsetup", "libqvogg.so"};
@@ -46,7 +53,7 @@ QString MediumCheck::descriptionProblem(const QString& strFile) const {
     }
     if (bytes) {
         if (const qsizetype nul = bytes->indexOf('\0'); nul >= 0) {
-            return kNulInDescription.arg(bytes->left(nul).count('\n') + 1).arg(strFile);
+            return nulInDescription().arg(bytes->left(nul).count('\n') + 1).arg(strFile);
         }
     }
     return QString();
@@ -71,7 +78,7 @@ QString MediumCheck::entriesProblem(const QString& strFolder, const QString& str
         }
     }
     if (!m_fso.FolderExists(folder)) {
-        return kGameFolderNotThere.arg(
+        return gameFolderNotThere().arg(
             folder,
             clsPath::AddPath(QString::fromLatin1(ProfileKeys::kSetupDescriptionFile), m_medium));
     }

@@ -305,6 +305,14 @@ exists, else ~/.local/share/qvsetup.
         <source>ドライブ %1 がありません</source>
         <translation>There is no drive %1</translation>
     </message>
+    <message>
+        <source>ゲームのフォルダの一覧を作った後で別のものに置き換えられました。一覧にないものはコピーしないため、インストールできません。</source>
+        <translation>It was replaced by something else after the game&apos;s folder was listed. Nothing the listing did not see is copied, so the installation cannot go on.</translation>
+    </message>
+    <message>
+        <source>コピーの間に変わりました (一覧では %1 バイト、コピーの後は %2 バイト)。途中のものをインストールしないため、インストールできません。</source>
+        <translation>It changed while it was copied (%1 bytes when listed, %2 bytes after the copy). Half a file is never installed, so the installation cannot go on.</translation>
+    </message>
 </context>
 <context>
     <name>HostLibrary</name>
@@ -456,6 +464,25 @@ exists, else ~/.local/share/qvsetup.
     <message>
         <source>ファイルでもフォルダでもありません (デバイス、名前付きパイプまたはソケット)。コピーできないため、インストールできません。</source>
         <translation>It is neither a file nor a folder (a device, a named pipe or a socket). It cannot be copied, so it cannot be installed.</translation>
+    </message>
+    <message>
+        <source>シンボリックリンクがセットアップのフォルダの外を指しています (リンク先: %1)。そのファイルは媒体のものではないため、インストールできません。</source>
+        <translation>A symbolic link points outside the setup&apos;s folder (to %1). That file is not the medium&apos;s, so the installation cannot go on.</translation>
+    </message>
+</context>
+<context>
+    <name>MediumCheck</name>
+    <message>
+        <source>セットアップ情報ファイルの %1 行目に NUL 文字があります。値を途中で切って読まないため、セットアップを続けられません。<byte value="xd"/>
+場所: %2</source>
+        <translation>Line %1 of the setup information file holds a NUL character. A value is never read cut short, so the setup cannot go on.<byte value="xd"/>
+Where: %2</translation>
+    </message>
+    <message>
+        <source>セットアップ情報ファイルが名前を挙げるゲームのフォルダ %1 がありません。<byte value="xd"/>
+場所: %2</source>
+        <translation>The game folder %1 that the setup information file names is not there.<byte value="xd"/>
+Where: %2</translation>
     </message>
 </context>
 <context>

@@ -167,12 +167,18 @@ FileStamp stampOf(const struct stat& st) {
 
 std::atomic<HostFiles::CopySeam> g_copySeam{nullptr};
 
-const QString kReplacedSinceListed = QStringLiteral(
-    "ゲームのフォルダの一覧を作った後で別のものに置き換えられました。一覧にないものはコピーしない"
-    "ため、インストールできません。");
-const QString kChangedWhileCopied = QStringLiteral(
-    "コピーの間に変わりました (一覧では %1 バイト、コピーの後は %2 バイト)。途中のものを"
-    "インストールしないため、インストールできません。");
+QString replacedSinceListed() {
+    return QCoreApplication::translate(
+        "HostFiles",
+        "ゲームのフォルダの一覧を作った後で別のものに置き換えられました。一覧にないものはコピー"
+        "しないため、インストールできません。");
+}
+QString changedWhileCopied() {
+    return QCoreApplication::translate(
+        "HostFiles",
+        "コピーの間に変わりました (一覧では %1 バイト、コピーの後は %2 バイト)。途中のものを"
+        "インストールしないため、インストールできません。");
+}
 
 // The source of a copy, opened; -1 when it is gone. A listed source is opened
 // from its folder, neither the folder nor the file through a link, and must
@@ -192,7 +198,7 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const QStri
     const QByteArray name = copy.sourceHost.mid(slash + 1);
     const auto refused = [&](int error) {
         if (error == ELOOP || error == ENOTDIR || error == EMLINK) {
-            throwHostError(operation, copy.sourceWindows, source, kReplacedSinceListed);
+            throwHostError(operation, copy.sourceWindows, source, replacedSinceListed());
         }
         throwSystemError(operation, copy.sourceWindows, source, error);
     };
@@ -214,7 +220,7 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const QStri
     if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != copy.listed->device ||
         static_cast<uint64_t>(st.st_ino) != copy.listed->inode) {
         ::close(fd);
-        throwHostError(operation, copy.sourceWindows, source, kReplacedSinceListed);
+        throwHostError(operation, copy.sourceWindows, source, replacedSinceListed());
     }
     return fd;
 }
@@ -395,7 +401,7 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
     const FileStamp now = stampOf(after);
     if (now != expected || (size != 0 && done != size)) {
         throwHostError(operation, sourcePath, source,
-                       kChangedWhileCopied.arg(expected.size).arg(now.size));
+                       changedWhileCopied().arg(expected.size).arg(now.size));
     }
     out.commit(sourceStat.st_mode & 0777, times, false);
     if (stamp != nullptr) {

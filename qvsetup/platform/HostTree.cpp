@@ -35,7 +35,8 @@ QString reasonOf(HostTree::Problem problem, const QString& other) {
                        "シンボリックリンクがゲームのフォルダの外を指しています (リンク先: %1)。")
                 .arg(other);
         case HostTree::Problem::kLinkOutsideMedium:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "HostTree",
                        "シンボリックリンクがセットアップのフォルダの外を指しています (リンク先: "
                        "%1)。"
                        "そのファイルは媒体のものではないため、インストールできません。")
