@@ -116,8 +116,8 @@ int installIco(const QString& icoPath, const QString& id, const Target& target) 
 }
 
 // The square sizes the hicolor theme has folders of applications for, as
-// the installed theme's index lists them ("16x16/apps"), or the sizes of
-// the theme's specification when no index is installed.
+// the installed theme's index lists them ("16x16/apps"), or the standard
+// hicolor sizes when no index is installed.
 QList<int> themeSizes() {
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty()) {
