@@ -47,14 +47,23 @@ QVOGG_EXPORT int32_t QVOGG_CALL OggVorbisToWav(const char* source, const char* d
     if (!validFlags(flags)) {
         return QVOGG_E_FLAGS;
     }
-    const int32_t loaded = image.Load(source);
-    if (loaded < 0) {
-        return loaded;
-    }
-    applyFlags(image, flags);
-    image.BuildHeader();
     // The size of the image is the result whether or not the file was written.
-    (void)image.SaveWav(destination);
+    if (flags == 0) {
+        // Without reductions the image is written as it decodes.
+        bool saved = false;
+        const int32_t loaded = image.LoadAndSave(source, destination, saved);
+        if (loaded < 0) {
+            return loaded;
+        }
+    } else {
+        const int32_t loaded = image.Load(source);
+        if (loaded < 0) {
+            return loaded;
+        }
+        applyFlags(image, flags);
+        image.BuildHeader();
+        (void)image.SaveWav(destination);
+    }
     image.Free();
     return image.TotalSize();
 }

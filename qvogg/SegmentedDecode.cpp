@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "FileAccess.h"
 #include "VorbisFileArgs.h"
@@ -91,8 +92,13 @@ bool atEnd(OggVorbis_File& decoder) {
 }  // namespace
 
 SegmentedDecode::SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room,
-                                 int workers)
-    : m_file(file), m_whole(whole), m_pcm(pcm), m_room(room), m_workers(workers) {}
+                                 int workers, Listener* listener)
+    : m_file(file),
+      m_whole(whole),
+      m_pcm(pcm),
+      m_room(room),
+      m_workers(workers),
+      m_listener(listener) {}
 
 bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) const {
     const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
@@ -106,6 +112,43 @@ bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) c
         return false;
     }
     return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
+}
+
+void SegmentedDecode::tell(size_t index) {
+    auto lock = [this] {
+        while (m_telling.test_and_set(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+    };
+    auto unlock = [this] { m_telling.clear(std::memory_order_release); };
+    lock();
+    m_segments[index].waiting = true;
+    if (m_someoneTells) {
+        // That worker tells of this segment too once it gets there.
+        unlock();
+        return;
+    }
+    m_someoneTells = true;
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    for (;;) {
+        const size_t first = m_told;
+        size_t end = first;
+        while (end < m_segments.size() && m_segments[end].waiting) {
+            m_segments[end].waiting = false;
+            ++end;
+        }
+        if (end == first || m_failed) {
+            break;
+        }
+        m_told = end;
+        unlock();
+        const int64_t from = m_segments[first].first * frameBytes;
+        const int64_t to = m_segments[end - 1].end * frameBytes;
+        m_listener->decoded(m_pcm + from, to - from, from);
+        lock();
+    }
+    m_someoneTells = false;
+    unlock();
 }
 
 void SegmentedDecode::work() {
@@ -129,6 +172,8 @@ void SegmentedDecode::work() {
         segment.ok = decodeSegment(decoder, segment);
         if (!segment.ok) {
             m_failed = true;
+        } else if (m_listener != nullptr) {
+            tell(next);
         }
     }
     ov_clear(&decoder);
@@ -198,6 +243,9 @@ bool SegmentedDecode::run() {
     for (size_t k = 0; k + 1 < m_segments.size(); ++k) {
         m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
     }
+    if (m_listener != nullptr) {
+        m_listener->planned(m_frames * frameBytes);
+    }
     auto task = [this](int) { work(); };
     WorkerThreads::run(workers, task);
 
@@ -210,6 +258,8 @@ bool SegmentedDecode::run() {
     std::free(overlaps);
     if (ok) {
         m_bytes = static_cast<int32_t>(m_frames * frameBytes);
+    } else if (m_listener != nullptr) {
+        m_listener->abandoned();
     }
     return ok;
 }

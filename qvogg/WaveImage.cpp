@@ -10,6 +10,7 @@
 
 #include "ByteOrder.h"
 #include "FileAccess.h"
+#include "FileReplacement.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
 #include "WaveSizes.h"
@@ -58,6 +59,48 @@ void preferLargePages(uint8_t* block, size_t size) {
     }
 }
 
+// Writes the image's PCM into the target's temporary file as the segmented
+// decode tells of it; the header and the rename follow once the decode has
+// succeeded. The file is made by the first worker that has PCM to write,
+// while the others decode.
+class WriteWhileDecoding final : public SegmentedDecode::Listener {
+public:
+    WriteWhileDecoding(const char* path, int32_t headerSize)
+        : m_path(path), m_headerSize(headerSize) {}
+
+    void planned(int64_t bytes) override {
+        m_planned = true;
+        m_bytes = bytes;
+    }
+
+    void decoded(const uint8_t* data, int64_t size, int64_t offset) override {
+        if (!m_file.isOpen() && !m_refused) {
+            m_refused = !m_file.open(m_path, static_cast<size_t>(m_headerSize + m_bytes));
+        }
+        (void)m_file.write(data, static_cast<size_t>(size), m_headerSize + offset);
+    }
+
+    void abandoned() override {
+        m_planned = false;
+        m_file.abandon();
+    }
+
+    // True when the decode that wrote the PCM succeeded and the target now
+    // holds the image whose header is at image.
+    bool finish(const uint8_t* image) {
+        return m_planned && m_file.write(image, static_cast<size_t>(m_headerSize), 0) &&
+               m_file.commit();
+    }
+
+private:
+    const char* m_path;
+    int32_t m_headerSize;
+    int64_t m_bytes = 0;
+    bool m_planned = false;
+    bool m_refused = false;
+    FileReplacement m_file;
+};
+
 }  // namespace
 
 WaveImage::~WaveImage() { Free(); }
@@ -69,7 +112,22 @@ int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t s
         WaveSizes::capacityForDuration(rate, channelCount, sampleBytes, seconds));
 }
 
-int32_t WaveImage::Load(const char* path) {
+int32_t WaveImage::Load(const char* path) { return load(path, nullptr); }
+
+int32_t WaveImage::LoadAndSave(const char* source, const char* destination, bool& saved) {
+    saved = false;
+    WriteWhileDecoding writer(destination, headerSize);
+    const int32_t loaded = load(source, &writer);
+    if (loaded < 0) {
+        return loaded;
+    }
+    BuildHeader();
+    // Should the early file fail, the image is written as SaveWav writes it.
+    saved = writer.finish(buffer) || SaveWav(destination);
+    return loaded;
+}
+
+int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
     Free();
 
     FILE* file = openForReading(path);
@@ -126,7 +184,7 @@ int32_t WaveImage::Load(const char* path) {
     // which otherwise decodes it (and gives the failure codes and counts).
     const int workers = WorkerThreads::available();
     if (workers > 1) {
-        SegmentedDecode segmented(file, decoder, buffer + headerSize, capacity, workers);
+        SegmentedDecode segmented(file, decoder, buffer + headerSize, capacity, workers, listener);
         if (segmented.run()) {
             pcmBytes = segmented.bytes();
             ov_clear(&decoder);

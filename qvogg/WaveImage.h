@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "SegmentedDecode.h"
 #include "WaveSizes.h"
 
 namespace qvogg {
@@ -67,6 +68,13 @@ public:
     //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
     [[nodiscard]] int32_t Load(const char* path);
 
+    // Load from source, then BuildHeader and SaveWav to destination: what
+    // OggVorbisToWav does without reductions, with the same results, file
+    // and fields. On several cores the file is written while the later
+    // parts of the stream still decode. Returns Load's result; saved says
+    // whether the file was written (false when Load failed).
+    [[nodiscard]] int32_t LoadAndSave(const char* source, const char* destination, bool& saved);
+
     // Trims the PCM to the byte count that duration implies at the current
     // rate, channels and sample size; never grows it.
     void FitToDuration();
@@ -115,6 +123,10 @@ public:
     int32_t sampleRate = 0;
     double duration = 0.0;
     uint8_t* buffer = nullptr;
+
+private:
+    // Load, telling listener (when not null) of the PCM of a segmented decode.
+    int32_t load(const char* path, SegmentedDecode::Listener* listener);
 };
 
 }  // namespace qvogg

@@ -6,10 +6,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -253,6 +258,128 @@ TEST_F(WorkersTest, SegmentedDecodeTakesLongStreamsAndGivesUpOnDamage) {
             EXPECT_TRUE(pcm == expected);
         }
         ov_clear(&decoder);
+    }
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a conversion without reductions leaves: its code, whether it wrote,
+// the target's bytes and the folder's names (no temporary file stays).
+struct SaveResult {
+    int32_t code = 0;
+    bool saved = false;
+    bool exists = false;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> names;
+
+    bool operator==(const SaveResult&) const = default;
+};
+
+// LoadAndSave writes the file while the later segments decode: on any
+// number of workers it must leave what Load, BuildHeader and SaveWav leave
+// on one, also where the decode gives up after much of the file is written
+// and where the write itself fails part-way.
+TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
+    const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
+    const std::vector<uint8_t> tuneBytes = qvtest::readFile(tune);
+    auto variant = [&](const std::string& name,
+                       const std::function<void(std::vector<uint8_t>&)>& change) {
+        std::vector<uint8_t> bytes = tuneBytes;
+        change(bytes);
+        qvtest::writeFile(folder.file(name), bytes);
+        return folder.file(name);
+    };
+    const std::string out = folder.file("out/Wav-01.wav");
+    struct Row {
+        const char* name;
+        std::string source;
+        // Made before each conversion: what the target folder holds.
+        std::function<void()> before = [] {};
+        // The most bytes a file may have (0: no limit), as a full disk stops a write.
+        rlim_t fileLimit = 0;
+    };
+    const Row rows[] = {
+        {"long enough for segments", tune},
+        {"shorter than one segment", makeTune(folder, "short.ogg", 44100, 2, 1, 0.4f)},
+        {"mono, segments of odd sizes", makeTune(folder, "mono.ogg", 22050, 1, 19.3, 0.2f)},
+        {"two links of one format",
+         variant("chain.ogg",
+                 [&](std::vector<uint8_t>& bytes) {
+                     const std::vector<uint8_t> second =
+                         qvtest::readFile(makeTune(folder, "second.ogg", 44100, 2, 9, 0.4f, 7));
+                     bytes.insert(bytes.end(), second.begin(), second.end());
+                 })},
+        {"damaged in the middle",
+         variant("damaged.ogg",
+                 [](std::vector<uint8_t>& bytes) { bytes[bytes.size() / 2] ^= 0x10; })},
+        {"damaged in the last page",
+         variant("late.ogg",
+                 [](std::vector<uint8_t>& bytes) { bytes[bytes.size() - 200] ^= 0x01; })},
+        {"longer than its stated duration",
+         makeTune(folder, "long.ogg", 44100, 2, 20, 0.4f, 3, 44100 * 12)},
+        {"replacing a longer file", tune,
+         [&] { qvtest::writeFile(out, std::vector<uint8_t>(9000000, 0x33)); }},
+        {"read-only target", tune,
+         [&] {
+             qvtest::writeFile(out, std::vector<uint8_t>(100, 0x44));
+             chmod(out.c_str(), 0444);
+         }},
+        {"a folder in the target's place", tune, [&] { std::filesystem::create_directory(out); }},
+        {"the write stops part-way", tune, [] {}, 1 << 20},
+    };
+    auto convert = [&](const Row& row, int workers, bool inOneStep) {
+        const ThreadsVariable threads(std::to_string(workers));
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::create_directory(folder.file("out"));
+        row.before();
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (row.fileLimit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = saved;
+            tight.rlim_cur = row.fileLimit;
+            setrlimit(RLIMIT_FSIZE, &tight);
+        }
+        SaveResult result;
+        WaveImage image;
+        if (inOneStep) {
+            result.code = image.LoadAndSave(row.source.c_str(), out.c_str(), result.saved);
+        } else {
+            result.code = image.Load(row.source.c_str());
+            if (result.code > 0) {
+                image.BuildHeader();
+                result.saved = image.SaveWav(out.c_str());
+            }
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        result.exists = qvtest::exists(out);
+        if (result.exists && std::filesystem::is_regular_file(out)) {
+            result.bytes = qvtest::readFile(out);
+        }
+        chmod(out.c_str(), 0644);
+        result.names = namesIn(folder.file("out"));
+        return result;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SaveResult reference = convert(row, 1, false);
+        for (const int workers : kWorkerCounts) {
+            SCOPED_TRACE(workers);
+            const SaveResult result = convert(row, workers, true);
+            EXPECT_EQ(result.code, reference.code);
+            EXPECT_EQ(result.saved, reference.saved);
+            EXPECT_EQ(result.names, reference.names);
+            EXPECT_EQ(result.bytes.size(), reference.bytes.size());
+            EXPECT_TRUE(result == reference);
+        }
     }
 }
 
