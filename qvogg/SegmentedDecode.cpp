@@ -114,6 +114,12 @@ bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) c
     return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
 }
 
+bool SegmentedDecode::joinsPrevious(size_t index) const {
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    return std::memcmp(m_segments[index - 1].overlap, m_pcm + m_segments[index].first * frameBytes,
+                       static_cast<size_t>(m_overlapBytes)) == 0;
+}
+
 void SegmentedDecode::tell(size_t index) {
     auto lock = [this] {
         while (m_telling.test_and_set(std::memory_order_acquire)) {
@@ -135,6 +141,11 @@ void SegmentedDecode::tell(size_t index) {
         size_t end = first;
         while (end < m_segments.size() && m_segments[end].waiting) {
             m_segments[end].waiting = false;
+            // Told only once it joins its neighbour as a front-to-back
+            // decode would: the listener may change what it is told.
+            if (end > 0 && !joinsPrevious(end)) {
+                m_failed = true;
+            }
             ++end;
         }
         if (end == first || m_failed) {
@@ -249,11 +260,10 @@ bool SegmentedDecode::run() {
     auto task = [this](int) { work(); };
     WorkerThreads::run(workers, task);
 
-    bool ok = !m_failed;
-    for (const Segment& segment : m_segments) {
-        ok = ok && segment.ok &&
-             (segment.last || std::memcmp(segment.overlap, m_pcm + segment.end * frameBytes,
-                                          static_cast<size_t>(m_overlapBytes)) == 0);
+    // With a listener every segment was compared as it was told.
+    bool ok = !m_failed && (m_listener == nullptr || m_told == m_segments.size());
+    for (size_t k = 0; k < m_segments.size(); ++k) {
+        ok = ok && m_segments[k].ok && (m_listener != nullptr || k == 0 || joinsPrevious(k));
     }
     std::free(overlaps);
     if (ok) {

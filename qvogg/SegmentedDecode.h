@@ -34,8 +34,9 @@ public:
         // Before any worker starts: a successful run() gives bytes bytes.
         virtual void planned(int64_t bytes) = 0;
         // The size bytes at data, PCM bytes [offset, offset + size), are
-        // decoded, and every byte before them was told of before. Called one
-        // at a time, in increasing order, from the workers.
+        // decoded and agree with the bytes before them, of which the listener
+        // was told before; it may change them all. Called one at a time, in
+        // increasing order, from the workers.
         virtual void decoded(const uint8_t* data, int64_t size, int64_t offset) = 0;
         // After planned(): run() returns false, and what was told is void.
         virtual void abandoned() = 0;
@@ -100,6 +101,9 @@ private:
     // One worker: takes segments until none is left or one has failed.
     void work();
     bool decodeSegment(OggVorbis_File& decoder, Segment& segment) const;
+    // Whether the overlap that the worker of segment index - 1 decoded
+    // equals the start of segment index: both must be decoded.
+    bool joinsPrevious(size_t index) const;
     // Tells the listener of segment index, decoded, and of the segments
     // after it that were waiting for it. One worker tells at a time.
     void tell(size_t index);

@@ -68,12 +68,19 @@ public:
     //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
     [[nodiscard]] int32_t Load(const char* path);
 
-    // Load from source, then BuildHeader and SaveWav to destination: what
-    // OggVorbisToWav does without reductions, with the same results, file
-    // and fields. On several cores the file is written while the later
-    // parts of the stream still decode. Returns Load's result; saved says
-    // whether the file was written (false when Load failed).
-    [[nodiscard]] int32_t LoadAndSave(const char* source, const char* destination, bool& saved);
+    // Load from source, Reduce(flags), BuildHeader, then SaveWav to
+    // destination: what OggVorbisToWav does, with the same results, file and
+    // fields. On several cores the reductions and the write of each part of
+    // the stream run while the later parts still decode. Returns Load's
+    // result; saved says whether the file was written (false when Load
+    // failed).
+    [[nodiscard]] int32_t LoadAndSave(const char* source, const char* destination, int32_t flags,
+                                      bool& saved);
+
+    // HalveRate, MixToMono and To8Bit as flags select them (the bits of
+    // QVOGG_HALVE_RATE, QVOGG_MIX_TO_MONO and QVOGG_TO_8BIT), always in this
+    // order.
+    void Reduce(int32_t flags);
 
     // Trims the PCM to the byte count that duration implies at the current
     // rate, channels and sample size; never grows it.

@@ -271,10 +271,11 @@ std::vector<std::string> namesIn(const std::string& path) {
     return names;
 }
 
-// What a conversion without reductions leaves: its code, whether it wrote,
+// What a conversion leaves: its code, the image's fields, whether it wrote,
 // the target's bytes and the folder's names (no temporary file stays).
 struct SaveResult {
     int32_t code = 0;
+    int32_t channels = 0, pcmBytes = 0, bytesPerSample = 0, sampleRate = 0;
     bool saved = false;
     bool exists = false;
     std::vector<uint8_t> bytes;
@@ -283,10 +284,11 @@ struct SaveResult {
     bool operator==(const SaveResult&) const = default;
 };
 
-// LoadAndSave writes the file while the later segments decode: on any
-// number of workers it must leave what Load, BuildHeader and SaveWav leave
-// on one, also where the decode gives up after much of the file is written
-// and where the write itself fails part-way.
+// LoadAndSave reduces and writes each part of the file while the later
+// segments decode: on any number of workers it must leave what Load, the
+// transforms, BuildHeader and SaveWav leave on one, for every choice of
+// reductions, also where the decode gives up after much of the file is
+// reduced and written and where the write itself fails part-way.
 TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
     const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
     const std::vector<uint8_t> tuneBytes = qvtest::readFile(tune);
@@ -305,11 +307,17 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
         std::function<void()> before = [] {};
         // The most bytes a file may have (0: no limit), as a full disk stops a write.
         rlim_t fileLimit = 0;
+        // The reductions tried: the full copy and the installer's reduced one,
+        // or every choice.
+        std::vector<int32_t> flags = {0, 7};
     };
+    const std::vector<int32_t> everyFlag = {0, 1, 2, 3, 4, 5, 6, 7};
     const Row rows[] = {
-        {"long enough for segments", tune},
+        {"long enough for segments", tune, [] {}, 0, everyFlag},
         {"shorter than one segment", makeTune(folder, "short.ogg", 44100, 2, 1, 0.4f)},
-        {"mono, segments of odd sizes", makeTune(folder, "mono.ogg", 22050, 1, 19.3, 0.2f)},
+        {"mono, segments of odd sizes", makeTune(folder, "mono.ogg", 22050, 1, 19.3, 0.2f), [] {},
+         0, everyFlag},
+        {"three channels", makeTune(folder, "three.ogg", 44100, 3, 7, 0.4f), [] {}, 0, everyFlag},
         {"two links of one format",
          variant("chain.ogg",
                  [&](std::vector<uint8_t>& bytes) {
@@ -335,7 +343,7 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
         {"a folder in the target's place", tune, [&] { std::filesystem::create_directory(out); }},
         {"the write stops part-way", tune, [] {}, 1 << 20},
     };
-    auto convert = [&](const Row& row, int workers, bool inOneStep) {
+    auto convert = [&](const Row& row, int32_t flags, int workers, bool inOneStep) {
         const ThreadsVariable threads(std::to_string(workers));
         std::filesystem::remove_all(folder.file("out"));
         std::filesystem::create_directory(folder.file("out"));
@@ -351,15 +359,20 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
         SaveResult result;
         WaveImage image;
         if (inOneStep) {
-            result.code = image.LoadAndSave(row.source.c_str(), out.c_str(), result.saved);
+            result.code = image.LoadAndSave(row.source.c_str(), out.c_str(), flags, result.saved);
         } else {
             result.code = image.Load(row.source.c_str());
             if (result.code > 0) {
+                image.Reduce(flags);
                 image.BuildHeader();
                 result.saved = image.SaveWav(out.c_str());
             }
         }
         setrlimit(RLIMIT_FSIZE, &saved);
+        result.channels = image.channels;
+        result.pcmBytes = image.pcmBytes;
+        result.bytesPerSample = image.bytesPerSample;
+        result.sampleRate = image.sampleRate;
         result.exists = qvtest::exists(out);
         if (result.exists && std::filesystem::is_regular_file(out)) {
             result.bytes = qvtest::readFile(out);
@@ -369,16 +382,18 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
         return result;
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const SaveResult reference = convert(row, 1, false);
-        for (const int workers : kWorkerCounts) {
-            SCOPED_TRACE(workers);
-            const SaveResult result = convert(row, workers, true);
-            EXPECT_EQ(result.code, reference.code);
-            EXPECT_EQ(result.saved, reference.saved);
-            EXPECT_EQ(result.names, reference.names);
-            EXPECT_EQ(result.bytes.size(), reference.bytes.size());
-            EXPECT_TRUE(result == reference);
+        for (const int32_t flags : row.flags) {
+            SCOPED_TRACE(std::string(row.name) + ", flags " + std::to_string(flags));
+            const SaveResult reference = convert(row, flags, 1, false);
+            for (const int workers : kWorkerCounts) {
+                SCOPED_TRACE(workers);
+                const SaveResult result = convert(row, flags, workers, true);
+                EXPECT_EQ(result.code, reference.code);
+                EXPECT_EQ(result.saved, reference.saved);
+                EXPECT_EQ(result.names, reference.names);
+                EXPECT_EQ(result.bytes.size(), reference.bytes.size());
+                EXPECT_TRUE(result == reference);
+            }
         }
     }
 }
