@@ -194,6 +194,63 @@ TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
     EXPECT_FALSE(fs::exists(menuShortcut()));
 }
 
+// The player deletes the prefix, and the game with it. The uninstall entry
+// still starts (its folder is the kept one), removes what lies outside the
+// prefix, says that the prefix was gone, and makes no prefix.
+TEST_F(Uninstall, APrefixThePlayerDeletedIsNotMadeAgainAndWhatLayOutsideItGoes) {
+    // The prefix, and what its drive Z: link leads to.
+    const auto withoutPrefix = [](std::map<std::string, std::string> entries) {
+        std::erase_if(entries, [](const auto& entry) {
+            return entry.first.rfind("prefix", 0) == 0 || entry.first.rfind("..", 0) == 0;
+        });
+        return entries;
+    };
+    const auto before = withoutPrefix(withoutSharedMenuFiles());
+    install(m_medium);
+    const fs::path keptFolder = kept();
+    const std::string entry = readFile(
+        home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop");
+    const auto value = [&](const std::string& key) {
+        const std::size_t at = entry.find("\n" + key + "=");
+        return at == std::string::npos
+                   ? std::string()
+                   : entry.substr(at + key.size() + 2,
+                                  entry.find('\n', at + 1) - at - key.size() - 2);
+    };
+    EXPECT_EQ(value("Path"), keptFolder.string()) << entry;
+    const std::string exec = value("Exec");
+    ASSERT_EQ(exec.find('"'), std::string::npos) << "an Exec line this test splits by spaces";
+    std::vector<std::string> command;
+    std::istringstream words(exec);
+    for (std::string word; words >> word;) {
+        command.push_back(word);
+    }
+    ASSERT_FALSE(command.empty()) << entry;
+    ASSERT_TRUE(fs::exists(home() / ".local/share/icons/hicolor")) << "the icons to remove";
+
+    fs::remove_all(prefix());
+    // As the desktop starts the entry, without a question.
+    if (command[0] == "env") {
+        command[0] = "/usr/bin/env";
+    }
+    command.push_back("--silent");
+    const Ran removed = run(command, environment(), value("Path"));
+    ASSERT_TRUE(removed.exited) << "signal " << removed.status;
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(contains(removed.err, "Wine のプレフィックス " + prefix().string() +
+                                          " (そのドライブ C:) はすでにありません。"
+                                          "インストール先 C:\\Program Files\\Ruritama、"))
+        << removed.err;
+    EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+    EXPECT_FALSE(fs::exists(keptFolder));
+    EXPECT_EQ(differences(before, withoutPrefix(withoutSharedMenuFiles())), "");
+
+    // Run again (the manifest went too), it refuses and still makes nothing.
+    const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(again.status, 1) << again.out << again.err;
+    EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+}
+
 // A game installed by an earlier version of the installer, which kept the
 // manifest and its copies beside the install record. Both the removal
 // itself and a re-install, which moves them out of the documents, then
