@@ -6,6 +6,7 @@
 
 #include "InstallLock.h"
 #include "InstallManifest.h"
+#include "KeptUninstaller.h"
 #include "ManifestRecorder.h"
 #include "ProfileKeys.h"
 #include "SetupWindow.h"
@@ -97,7 +98,10 @@ UninstallFront::Ending UninstallFront::run() {
         // Where the record folder serves as the kept folder, it is no more
         // than the record folder.
         Uninstaller::isBelow(m_keptFolder, m_recordFolder) ? QString() : m_keptFolder,
-        prefixGone ? clsPath::PrefixFolder() : QString()};
+        prefixGone ? clsPath::PrefixFolder() : QString(),
+        Uninstaller::isBelow(m_keptFolder, m_recordFolder)
+            ? QString()
+            : clsPath::AddPath(QString::fromLatin1(KeptUninstaller::kCarriedFolder), m_keptFolder)};
     const Uninstaller::Result result = Uninstaller(m_fso, m_wsh).remove(*manifest, places);
     return {Kind::removed, Uninstaller::summary(title, result)};
 }

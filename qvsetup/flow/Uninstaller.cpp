@@ -197,6 +197,12 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         }
     }
     removeFolders(true);
+    // Once the kept copies are gone nothing runs from the kept folder: its
+    // share of what the kept installer carries goes before the manifest, so
+    // that a run killed before it still finds what to finish.
+    if (!places.sharedLink.isEmpty()) {
+        m_fso.ReleaseSharedFolder(places.sharedLink);
+    }
     // The lock files go too (the lock held by this run lasts while its file
     // is open): with the record gone, no installer has anything to guard.
     for (const QString& own :
@@ -286,6 +292,9 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
                 result.keptFolders << folder;
             }
         }
+    }
+    if (!places.sharedLink.isEmpty()) {
+        m_fso.ReleaseSharedFolder(places.sharedLink);
     }
     for (const QString& own : QStringList{places.manifestFile} + places.lockFiles) {
         if (isKept(own) && m_fso.FileExists(own)) {

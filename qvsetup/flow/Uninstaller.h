@@ -33,6 +33,9 @@ public:
         // The host folder of the prefix when it has no drive C: any more
         // (the player deleted it), else "".
         QString gonePrefix;
+        // The kept folder's link to what the kept installer carries, shared
+        // with other kept folders (clsFso::ReleaseSharedFolder); "" for none.
+        QString sharedLink;
     };
 
     // Windows paths, except exported files, which are host paths.

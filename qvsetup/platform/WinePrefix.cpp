@@ -240,8 +240,12 @@ QList<WinePrefix::Drive> WinePrefix::drives() const {
     return result;
 }
 
+QString WinePrefix::keptFolders() {
+    return XdgFolders::dataHome() + QLatin1String("/qvsetup-uninstall");
+}
+
 QString WinePrefix::keptFolder(const QString& name) const {
-    return XdgFolders::dataHome() + QLatin1String("/qvsetup-uninstall/") + name + QLatin1Char('-') +
+    return keptFolders() + QLatin1Char('/') + name + QLatin1Char('-') +
            QString::fromLatin1(QCryptographicHash::hash(m_root.toUtf8(), QCryptographicHash::Sha1)
                                    .toHex()
                                    .left(16));

@@ -46,6 +46,10 @@ public:
     // documents and it outlives the prefix. Nothing is made.
     QString keptFolder(const QString& name) const;
 
+    // The folder of every prefix's kept folders:
+    // $XDG_DATA_HOME/qvsetup-uninstall.
+    static QString keptFolders();
+
     // The login name that names the user's folder under C:\users.
     static QString userName();
 

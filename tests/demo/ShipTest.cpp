@@ -668,6 +668,20 @@ TEST_F(CarriedShipTest, InstallsWithTheLibrariesItCarries) {
     for (const char* section : {".symtab", ".debug_info"}) {
         EXPECT_EQ(sections.find(section), std::string::npos) << section;
     }
+
+    // It runs with the carried libraries through its link to their shared
+    // copy, and its removal takes that copy too.
+    const std::string ldd =
+        qvtest::runCommand("env -u LD_LIBRARY_PATH ldd '" + keptProgram.string() + "'").output;
+    EXPECT_NE(ldd.find((keptProgram.parent_path() / "lib/libQt6Core.so.6").string()),
+              std::string::npos)
+        << ldd;
+    const Result removed =
+        qvtest::runCommand("cd / && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH -u WINEPREFIX HOME='" +
+                           home.string() + "' XDG_DATA_HOME='" + home.string() + "/data' '" +
+                           keptProgram.string() + "' --silent --uninstall");
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(home / "data" / "qvsetup-uninstall"));
 }
 
 }  // namespace
