@@ -22,19 +22,6 @@ WaveImage& conversionImage() {
     return image;
 }
 
-// The selected reductions, always in this order.
-void applyFlags(WaveImage& image, int32_t flags) {
-    if ((flags & QVOGG_HALVE_RATE) != 0) {
-        image.HalveRate();
-    }
-    if ((flags & QVOGG_MIX_TO_MONO) != 0) {
-        image.MixToMono();
-    }
-    if ((flags & QVOGG_TO_8BIT) != 0) {
-        image.To8Bit();
-    }
-}
-
 bool validFlags(int32_t flags) { return flags >= 0 && flags <= kMaxFlags; }
 
 }  // namespace
@@ -47,14 +34,13 @@ QVOGG_EXPORT int32_t QVOGG_CALL OggVorbisToWav(const char* source, const char* d
     if (!validFlags(flags)) {
         return QVOGG_E_FLAGS;
     }
-    const int32_t loaded = image.Load(source);
+    // The size of the image is the result whether or not the file was
+    // written. The image is reduced and written as it decodes.
+    bool saved = false;
+    const int32_t loaded = image.LoadAndSave(source, destination, flags, saved);
     if (loaded < 0) {
         return loaded;
     }
-    applyFlags(image, flags);
-    image.BuildHeader();
-    // The size of the image is the result whether or not the file was written.
-    (void)image.SaveWav(destination);
     image.Free();
     return image.TotalSize();
 }
@@ -103,7 +89,7 @@ QVOGG_EXPORT int32_t QVOGG_CALL LoadOggWave(const char* path, int32_t flags) {
     if (loaded < 0) {
         return loaded;
     }
-    applyFlags(g_decodeImage, flags);
+    g_decodeImage.Reduce(flags);
     g_decodeImage.FitToDuration();
     g_decodeImage.BuildHeader();
     return g_decodeImage.TotalSize();

@@ -311,6 +311,21 @@ bool halveRateKernelAvailable(HalveRateKernel kernel) {
     return kernel != HalveRateKernel::avx2 || cpuHasAvx2();
 }
 
+namespace {
+
+void filterRange(uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end,
+                 HalveRateKernel kernel) {
+#ifdef QVOGG_HAS_AVX2_KERNEL
+    if ((kernel == HalveRateKernel::avx2 || kernel == HalveRateKernel::automatic) && cpuHasAvx2()) {
+        filterAvx2(pcm, channels, n, begin, end);
+        return;
+    }
+#endif
+    filterPortable(pcm, channels, n, begin, end);
+}
+
+}  // namespace
+
 void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRateKernel kernel,
                   int workers, int64_t minShare) {
     if (pcm == nullptr || channels <= 0 || outputFrames <= 0) {
@@ -321,18 +336,20 @@ void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRat
     }
     const int64_t n = outputFrames;
     auto filter = [&](int64_t begin, int64_t end) {
-#ifdef QVOGG_HAS_AVX2_KERNEL
-        if (kernel == HalveRateKernel::avx2 && cpuHasAvx2()) {
-            filterAvx2(pcm, channels, n, begin, end);
-            return;
-        }
-#endif
-        filterPortable(pcm, channels, n, begin, end);
+        filterRange(pcm, channels, n, begin, end, kernel);
     };
 
     // Output k reads input frames 2k - 4 to 2k + 5, and the kernel stages a
     // few vectors beyond a range's end: a halving pass.
     WorkerThreads::runHalvingPass(n, workers, minShare, filter);
+}
+
+void halveRateRange(uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_t begin,
+                    int64_t end, HalveRateKernel kernel) {
+    if (pcm == nullptr || channels <= 0 || begin < 0 || end > outputFrames || begin >= end) {
+        return;
+    }
+    filterRange(pcm, channels, outputFrames, begin, end, kernel);
 }
 
 }  // namespace qvogg

@@ -36,4 +36,18 @@ void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames,
                   HalveRateKernel kernel = HalveRateKernel::automatic, int workers = 1,
                   int64_t minShare = kHalveRateMinShare);
 
+// Input frames beyond 2 x end that computing outputs below end reads: the
+// window reaches frame 2k + 5 of output k, and the last block's vectors
+// stage up to frame 2 x end + 9.
+inline constexpr int64_t kHalveRateReadsBeyond = 10;
+
+// Outputs [begin, end) of halveRatePcm's filter, on the calling thread, in
+// place. Ranges computed one after another from output 0 up, the first at
+// least four outputs long, give the bytes of halveRatePcm: output k
+// overwrites input frame k, which only outputs up to k / 2 + 2 read. Reads
+// input frames from 2 x begin - 4 to 2 x end + kHalveRateReadsBeyond - 1,
+// never from 2 x outputFrames on.
+void halveRateRange(uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_t begin,
+                    int64_t end, HalveRateKernel kernel = HalveRateKernel::automatic);
+
 }  // namespace qvogg

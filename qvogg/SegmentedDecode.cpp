@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "FileAccess.h"
 #include "VorbisFileArgs.h"
@@ -91,8 +92,13 @@ bool atEnd(OggVorbis_File& decoder) {
 }  // namespace
 
 SegmentedDecode::SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room,
-                                 int workers)
-    : m_file(file), m_whole(whole), m_pcm(pcm), m_room(room), m_workers(workers) {}
+                                 int workers, Listener* listener)
+    : m_file(file),
+      m_whole(whole),
+      m_pcm(pcm),
+      m_room(room),
+      m_workers(workers),
+      m_listener(listener) {}
 
 bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) const {
     const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
@@ -106,6 +112,54 @@ bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) c
         return false;
     }
     return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
+}
+
+bool SegmentedDecode::joinsPrevious(size_t index) const {
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    return std::memcmp(m_segments[index - 1].overlap, m_pcm + m_segments[index].first * frameBytes,
+                       static_cast<size_t>(m_overlapBytes)) == 0;
+}
+
+void SegmentedDecode::tell(size_t index) {
+    auto lock = [this] {
+        while (m_telling.test_and_set(std::memory_order_acquire)) {
+            std::this_thread::yield();
+        }
+    };
+    auto unlock = [this] { m_telling.clear(std::memory_order_release); };
+    lock();
+    m_segments[index].waiting = true;
+    if (m_someoneTells) {
+        // That worker tells of this segment too once it gets there.
+        unlock();
+        return;
+    }
+    m_someoneTells = true;
+    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+    for (;;) {
+        const size_t first = m_told;
+        size_t end = first;
+        while (end < m_segments.size() && m_segments[end].waiting) {
+            m_segments[end].waiting = false;
+            // Told only once it joins its neighbour as a front-to-back
+            // decode would: the listener may change what it is told.
+            if (end > 0 && !joinsPrevious(end)) {
+                m_failed = true;
+            }
+            ++end;
+        }
+        if (end == first || m_failed) {
+            break;
+        }
+        m_told = end;
+        unlock();
+        const int64_t from = m_segments[first].first * frameBytes;
+        const int64_t to = m_segments[end - 1].end * frameBytes;
+        m_listener->decoded(m_pcm + from, to - from, from);
+        lock();
+    }
+    m_someoneTells = false;
+    unlock();
 }
 
 void SegmentedDecode::work() {
@@ -129,6 +183,8 @@ void SegmentedDecode::work() {
         segment.ok = decodeSegment(decoder, segment);
         if (!segment.ok) {
             m_failed = true;
+        } else if (m_listener != nullptr) {
+            tell(next);
         }
     }
     ov_clear(&decoder);
@@ -198,18 +254,22 @@ bool SegmentedDecode::run() {
     for (size_t k = 0; k + 1 < m_segments.size(); ++k) {
         m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
     }
+    if (m_listener != nullptr) {
+        m_listener->planned(m_frames * frameBytes);
+    }
     auto task = [this](int) { work(); };
     WorkerThreads::run(workers, task);
 
-    bool ok = !m_failed;
-    for (const Segment& segment : m_segments) {
-        ok = ok && segment.ok &&
-             (segment.last || std::memcmp(segment.overlap, m_pcm + segment.end * frameBytes,
-                                          static_cast<size_t>(m_overlapBytes)) == 0);
+    // With a listener every segment was compared as it was told.
+    bool ok = !m_failed && (m_listener == nullptr || m_told == m_segments.size());
+    for (size_t k = 0; k < m_segments.size(); ++k) {
+        ok = ok && m_segments[k].ok && (m_listener != nullptr || k == 0 || joinsPrevious(k));
     }
     std::free(overlaps);
     if (ok) {
         m_bytes = static_cast<int32_t>(m_frames * frameBytes);
+    } else if (m_listener != nullptr) {
+        m_listener->abandoned();
     }
     return ok;
 }

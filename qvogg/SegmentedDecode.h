@@ -26,6 +26,25 @@ namespace qvogg {
 // counts of that decode.
 class SegmentedDecode {
 public:
+    // Told of the PCM while the workers decode it, so that it can be put to
+    // use (written out) before the last segments are done. What it is told
+    // is only right once run() has returned true.
+    class Listener {
+    public:
+        // Before any worker starts: a successful run() gives bytes bytes.
+        virtual void planned(int64_t bytes) = 0;
+        // The size bytes at data, PCM bytes [offset, offset + size), are
+        // decoded and agree with the bytes before them, of which the listener
+        // was told before; it may change them all. Called one at a time, in
+        // increasing order, from the workers.
+        virtual void decoded(const uint8_t* data, int64_t size, int64_t offset) = 0;
+        // After planned(): run() returns false, and what was told is void.
+        virtual void abandoned() = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
     // Frames a segment holds at least; a stream of fewer than two segments
     // is decoded front to back. Measured on 44.1 kHz stereo: a seek costs
     // about a fifteenth of decoding this many frames, opening a decoder a
@@ -49,7 +68,9 @@ public:
     // whole: the decoder of the caller, open on file and not read yet; only
     // asked about the stream here (it stays ready for the front-to-back
     // decode). pcm: room bytes for the PCM. workers: how many may run.
-    SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room, int workers);
+    // listener, when not null, is told of the PCM as it is decoded.
+    SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room, int workers,
+                    Listener* listener = nullptr);
     SegmentedDecode(const SegmentedDecode&) = delete;
     SegmentedDecode& operator=(const SegmentedDecode&) = delete;
 
@@ -73,11 +94,19 @@ private:
         uint8_t* overlap = nullptr;
         bool last = false;
         bool ok = false;
+        // Decoded, not yet told to the listener; guarded by m_telling.
+        bool waiting = false;
     };
 
     // One worker: takes segments until none is left or one has failed.
     void work();
     bool decodeSegment(OggVorbis_File& decoder, Segment& segment) const;
+    // Whether the overlap that the worker of segment index - 1 decoded
+    // equals the start of segment index: both must be decoded.
+    bool joinsPrevious(size_t index) const;
+    // Tells the listener of segment index, decoded, and of the segments
+    // after it that were waiting for it. One worker tells at a time.
+    void tell(size_t index);
 
     FILE* m_file;
     OggVorbis_File& m_whole;
@@ -93,6 +122,12 @@ private:
     std::vector<Segment> m_segments;
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_failed{false};
+    Listener* m_listener;
+    // Held while the segments told or waiting change hands; never while the
+    // listener works.
+    std::atomic_flag m_telling = ATOMIC_FLAG_INIT;
+    bool m_someoneTells = false;
+    size_t m_told = 0;
 };
 
 }  // namespace qvogg

@@ -10,6 +10,9 @@
 
 #include "ByteOrder.h"
 #include "FileAccess.h"
+#include "FileReplacement.h"
+#include "HalveRateKernel.h"
+#include "PcmReductions.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
 #include "WaveSizes.h"
@@ -58,6 +61,130 @@ void preferLargePages(uint8_t* block, size_t size) {
     }
 }
 
+// Reduces the image as flags select and writes it while the segmented decode
+// tells of its PCM: the reductions run from output 0 up over what is decoded,
+// each range through HalveRate, MixToMono and To8Bit in turn, in place, with
+// the bits of the whole passes; the final bytes go into the target's
+// temporary file at once. The header and the rename follow once the decode
+// has succeeded. The file is made by the first worker that has bytes for it,
+// while the others decode.
+class ConvertWhileDecoding final : public SegmentedDecode::Listener {
+public:
+    ConvertWhileDecoding(WaveImage& image, int32_t flags, const char* path)
+        : m_image(image), m_flags(flags), m_path(path) {}
+
+    void planned(int64_t bytes) override {
+        // The image holds the stream's format and its block by now.
+        const int32_t channels = m_image.channels;
+        m_frames = bytes / (int64_t{kSampleBytes} * channels);
+        m_halve = (m_flags & QVOGG_HALVE_RATE) != 0;
+        m_mix = (m_flags & QVOGG_MIX_TO_MONO) != 0 && channels == 2;
+        m_narrow = (m_flags & QVOGG_TO_8BIT) != 0;
+        m_outputs = m_halve ? WaveSizes::halvedRateFrames(bytes, channels) : m_frames;
+        m_outputChannels = m_mix ? 1 : channels;
+        m_outputFrameBytes = (m_narrow ? 1 : kSampleBytes) * m_outputChannels;
+        m_done = 0;
+        m_planned = true;
+    }
+
+    void decoded(const uint8_t* /*data*/, int64_t size, int64_t offset) override {
+        const int32_t channels = m_image.channels;
+        const int64_t decodedFrames = (offset + size) / (int64_t{kSampleBytes} * channels);
+        int64_t ready = m_outputs;
+        if (decodedFrames < m_frames && m_halve) {
+            // Outputs whose window and staged vectors lie in what is decoded.
+            ready = decodedFrames > kHalveRateReadsBeyond
+                        ? (decodedFrames - kHalveRateReadsBeyond) / 2
+                        : 0;
+            // The first range must hold four outputs for the next to start
+            // above the inputs it overwrites.
+            ready = ready >= 4 ? ready : 0;
+        } else if (decodedFrames < m_frames) {
+            ready = decodedFrames;
+        }
+        uint8_t* pcm = m_image.buffer + m_image.headerSize;
+        for (int64_t begin = m_done; begin < ready;) {
+            const int64_t end = ready - begin > kRangeOutputs ? begin + kRangeOutputs : ready;
+            if (m_halve) {
+                halveRateRange(pcm, channels, static_cast<int32_t>(m_outputs), begin, end);
+            }
+            if (m_mix) {
+                mixToMono16(pcm, begin, end);
+            }
+            if (m_narrow) {
+                to8Bit(pcm, begin * m_outputChannels, end * m_outputChannels);
+            }
+            begin = end;
+        }
+        if (ready > m_done) {
+            write(pcm + m_done * m_outputFrameBytes, (ready - m_done) * m_outputFrameBytes,
+                  m_done * m_outputFrameBytes);
+            m_done = ready;
+        }
+    }
+
+    void abandoned() override {
+        m_planned = false;
+        m_file.abandon();
+    }
+
+    // True when the decode succeeded and the image is reduced: its fields
+    // then change as the transforms would change them.
+    bool reduced() {
+        if (!m_planned || m_done != m_outputs) {
+            return false;
+        }
+        if (m_halve) {
+            m_image.sampleRate /= 2;
+            m_image.pcmBytes = static_cast<int32_t>(
+                WaveSizes::halvedRatePcmBytes(m_image.pcmBytes, m_image.channels));
+        }
+        if (m_mix) {
+            m_image.channels = 1;
+            m_image.pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(m_image.pcmBytes, 2));
+        }
+        if (m_narrow) {
+            m_image.bytesPerSample = 1;
+            m_image.pcmBytes = static_cast<int32_t>(WaveSizes::eightBitPcmBytes(m_image.pcmBytes));
+        }
+        return true;
+    }
+
+    // True when the target now holds the reduced image, header built.
+    bool finish() {
+        return m_planned && m_done == m_outputs &&
+               m_file.write(m_image.buffer, static_cast<size_t>(m_image.headerSize), 0) &&
+               m_file.commit();
+    }
+
+private:
+    // Outputs reduced at a time: every stage's range stays in the cache.
+    static constexpr int64_t kRangeOutputs = 16384;
+
+    void write(const uint8_t* data, int64_t size, int64_t offset) {
+        if (!m_file.isOpen() && !m_refused) {
+            m_refused = !m_file.open(
+                m_path, static_cast<size_t>(m_image.headerSize + m_outputs * m_outputFrameBytes));
+        }
+        (void)m_file.write(data, static_cast<size_t>(size), m_image.headerSize + offset);
+    }
+
+    WaveImage& m_image;
+    int32_t m_flags;
+    const char* m_path;
+    int64_t m_frames = 0;
+    int64_t m_outputs = 0;
+    int64_t m_outputChannels = 0;
+    int64_t m_outputFrameBytes = 0;
+    int64_t m_done = 0;
+    bool m_halve = false;
+    bool m_mix = false;
+    bool m_narrow = false;
+    bool m_planned = false;
+    bool m_refused = false;
+    FileReplacement m_file;
+};
+
 }  // namespace
 
 WaveImage::~WaveImage() { Free(); }
@@ -69,7 +196,38 @@ int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t s
         WaveSizes::capacityForDuration(rate, channelCount, sampleBytes, seconds));
 }
 
-int32_t WaveImage::Load(const char* path) {
+int32_t WaveImage::Load(const char* path) { return load(path, nullptr); }
+
+int32_t WaveImage::LoadAndSave(const char* source, const char* destination, int32_t flags,
+                               bool& saved) {
+    saved = false;
+    ConvertWhileDecoding converter(*this, flags, destination);
+    const int32_t loaded = load(source, &converter);
+    if (loaded < 0) {
+        return loaded;
+    }
+    if (!converter.reduced()) {
+        Reduce(flags);
+    }
+    BuildHeader();
+    // Should the early file fail, the image is written as SaveWav writes it.
+    saved = converter.finish() || SaveWav(destination);
+    return loaded;
+}
+
+void WaveImage::Reduce(int32_t flags) {
+    if ((flags & QVOGG_HALVE_RATE) != 0) {
+        HalveRate();
+    }
+    if ((flags & QVOGG_MIX_TO_MONO) != 0) {
+        MixToMono();
+    }
+    if ((flags & QVOGG_TO_8BIT) != 0) {
+        To8Bit();
+    }
+}
+
+int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
     Free();
 
     FILE* file = openForReading(path);
@@ -126,7 +284,7 @@ int32_t WaveImage::Load(const char* path) {
     // which otherwise decodes it (and gives the failure codes and counts).
     const int workers = WorkerThreads::available();
     if (workers > 1) {
-        SegmentedDecode segmented(file, decoder, buffer + headerSize, capacity, workers);
+        SegmentedDecode segmented(file, decoder, buffer + headerSize, capacity, workers, listener);
         if (segmented.run()) {
             pcmBytes = segmented.bytes();
             ov_clear(&decoder);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "SegmentedDecode.h"
 #include "WaveSizes.h"
 
 namespace qvogg {
@@ -67,6 +68,20 @@ public:
     //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
     [[nodiscard]] int32_t Load(const char* path);
 
+    // Load from source, Reduce(flags), BuildHeader, then SaveWav to
+    // destination: what OggVorbisToWav does, with the same results, file and
+    // fields. On several cores the reductions and the write of each part of
+    // the stream run while the later parts still decode. Returns Load's
+    // result; saved says whether the file was written (false when Load
+    // failed).
+    [[nodiscard]] int32_t LoadAndSave(const char* source, const char* destination, int32_t flags,
+                                      bool& saved);
+
+    // HalveRate, MixToMono and To8Bit as flags select them (the bits of
+    // QVOGG_HALVE_RATE, QVOGG_MIX_TO_MONO and QVOGG_TO_8BIT), always in this
+    // order.
+    void Reduce(int32_t flags);
+
     // Trims the PCM to the byte count that duration implies at the current
     // rate, channels and sample size; never grows it.
     void FitToDuration();
@@ -115,6 +130,10 @@ public:
     int32_t sampleRate = 0;
     double duration = 0.0;
     uint8_t* buffer = nullptr;
+
+private:
+    // Load, telling listener (when not null) of the PCM of a segmented decode.
+    int32_t load(const char* path, SegmentedDecode::Listener* listener);
 };
 
 }  // namespace qvogg

@@ -12,6 +12,7 @@
 
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
+#include "PcmReductions.h"
 #include "VectorMoves.h"
 #include "WaveImage.h"
 #include "WaveSizes.h"
@@ -35,6 +36,56 @@ using Words16 = uint16_t __attribute__((vector_size(32)));
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
 }  // namespace
+
+void mixToMono16(uint8_t* pcm, int64_t begin, int64_t end) {
+    int64_t i = begin;
+    if constexpr (kLittleEndian) {
+        for (; i + 8 <= end; i += 8) {
+            Frames8 x;
+            loadInto(x, pcm + 4 * i);
+            const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
+            storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
+        }
+    }
+    for (; i < end; ++i) {
+        const int32_t left = getLe16s(pcm + 4 * i);
+        const int32_t right = getLe16s(pcm + 4 * i + 2);
+        // The sum is formed in 32 bits; the division truncates toward zero.
+        putLe16s(pcm + 2 * i, static_cast<int16_t>((left + right) / 2));
+    }
+}
+
+void mixToMono8(uint8_t* pcm, int64_t begin, int64_t end) {
+    int64_t i = begin;
+    if constexpr (kLittleEndian) {
+        for (; i + 16 <= end; i += 16) {
+            Words16 x;
+            loadInto(x, pcm + 2 * i);
+            const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
+            storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
+        }
+    }
+    for (; i < end; ++i) {
+        pcm[i] = static_cast<uint8_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
+    }
+}
+
+void to8Bit(uint8_t* pcm, int64_t begin, int64_t end) {
+    int64_t i = begin;
+    // The high byte of the little-endian sample with its top bit inverted:
+    // floor(sample / 256) + 128, the low byte dropped without rounding.
+    if constexpr (kLittleEndian) {
+        for (; i + 16 <= end; i += 16) {
+            Words16 x;
+            loadInto(x, pcm + 2 * i);
+            const Bytes16 narrow = __builtin_convertvector(x >> 8, Bytes16) ^ 0x80;
+            storeFrom(pcm + i, narrow);
+        }
+    }
+    for (; i < end; ++i) {
+        pcm[i] = static_cast<uint8_t>(pcm[2 * i + 1] ^ 0x80);
+    }
+}
 
 void WaveImage::HalveRate() {
     if (bytesPerSample != 2 || buffer == nullptr || channels <= 0 || pcmBytes < 0) {
@@ -62,41 +113,12 @@ void WaveImage::MixToMono() {
     const int workers = WorkerThreads::available();
     if (bytesPerSample == 2) {
         const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 2));
-        auto mix = [pcm](int64_t begin, int64_t end) {
-            int64_t i = begin;
-            if constexpr (kLittleEndian) {
-                for (; i + 8 <= end; i += 8) {
-                    Frames8 x;
-                    loadInto(x, pcm + 4 * i);
-                    const Frames8 mean = (((x << 16) >> 16) + (x >> 16)) / 2;
-                    storeFrom(pcm + 2 * i, __builtin_convertvector(mean, Samples8));
-                }
-            }
-            for (; i < end; ++i) {
-                const int32_t left = getLe16s(pcm + 4 * i);
-                const int32_t right = getLe16s(pcm + 4 * i + 2);
-                // The sum is formed in 32 bits; the division truncates toward zero.
-                putLe16s(pcm + 2 * i, static_cast<int16_t>((left + right) / 2));
-            }
-        };
+        auto mix = [pcm](int64_t begin, int64_t end) { mixToMono16(pcm, begin, end); };
         WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
         pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 2));
     } else {
         const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 1));
-        auto mix = [pcm](int64_t begin, int64_t end) {
-            int64_t i = begin;
-            if constexpr (kLittleEndian) {
-                for (; i + 16 <= end; i += 16) {
-                    Words16 x;
-                    loadInto(x, pcm + 2 * i);
-                    const Words16 mean = ((x & 0xff) + (x >> 8)) >> 1;
-                    storeFrom(pcm + i, __builtin_convertvector(mean, Bytes16));
-                }
-            }
-            for (; i < end; ++i) {
-                pcm[i] = static_cast<uint8_t>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
-            }
-        };
+        auto mix = [pcm](int64_t begin, int64_t end) { mixToMono8(pcm, begin, end); };
         WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
         pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 1));
     }
@@ -109,20 +131,7 @@ void WaveImage::To8Bit() {
     bytesPerSample = 1;
     uint8_t* pcm = buffer + headerSize;
     const int32_t samples = static_cast<int32_t>(WaveSizes::eightBitPcmBytes(pcmBytes));
-    int32_t i = 0;
-    // The high byte of the little-endian sample with its top bit inverted:
-    // floor(sample / 256) + 128, the low byte dropped without rounding.
-    if constexpr (kLittleEndian) {
-        for (; i + 16 <= samples; i += 16) {
-            Words16 x;
-            loadInto(x, pcm + 2 * i);
-            const Bytes16 narrow = __builtin_convertvector(x >> 8, Bytes16) ^ 0x80;
-            storeFrom(pcm + i, narrow);
-        }
-    }
-    for (; i < samples; ++i) {
-        pcm[i] = static_cast<uint8_t>(pcm[2 * i + 1] ^ 0x80);
-    }
+    to8Bit(pcm, 0, samples);
     pcmBytes = samples;
 }
 

@@ -56,6 +56,45 @@ int WorkerThreads::halvingLevels(int64_t outputs, int workers, int64_t minShare,
     return levels;
 }
 
+void WorkerThreads::HalvingPlan::make(int64_t outputs, int workers, int64_t minShare) {
+    levels = halvingLevels(outputs, workers, minShare, bounds);
+    chunks = 1;
+    threads = 1;
+    const int64_t most = int64_t{workers} * kChunksPerWorker;
+    for (int level = 0; level < levels; ++level) {
+        const int64_t fit = (bounds[level] - bounds[level + 1]) / minShare;
+        parts[level] = fit < most ? fit : most;
+        chunks += parts[level];
+        // Level 0, the largest, has the most parts: at least two, as every
+        // level holds two shares.
+        if (level == 0) {
+            threads = static_cast<int>(parts[0] < workers ? parts[0] : workers);
+        }
+    }
+}
+
+int64_t WorkerThreads::HalvingPlan::chunk(int64_t index, int64_t& begin, int64_t& end) const {
+    if (index == 0) {
+        begin = 0;
+        end = bounds[levels];
+        return 0;
+    }
+    int64_t before = 1;
+    for (int level = levels - 1; level >= 0; --level) {
+        if (index < before + parts[level]) {
+            const int64_t first = bounds[level + 1];
+            const int64_t size = bounds[level] - first;
+            const int64_t part = index - before;
+            begin = first + size * part / parts[level];
+            end = first + size * (part + 1) / parts[level];
+            return before;
+        }
+        before += parts[level];
+    }
+    begin = end = bounds[0];
+    return before;
+}
+
 void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
     if (count <= 1) {
         if (count == 1) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace qvogg {
 
@@ -36,7 +38,7 @@ public:
     // workers threads. range(begin, end) computes outputs [begin, end) in
     // increasing order and may read input items from 2 x begin - 4 on
     // (beyond 2 x end as well); no range is given fewer than minShare
-    // outputs, except the first, [0, b), which runs alone before all others.
+    // outputs, except the first, [0, b), which runs before all others.
     //
     // One thread may simply go up from output 0: output k overwrites input k,
     // which no output above k / 2 + 2 reads. Several go up in levels instead:
@@ -44,27 +46,66 @@ public:
     // 2p' - 4 >= p on, above every output of their own level and of the
     // levels below, which are finished first; the levels above, which
     // overwrite those items, come after. The outputs of one level are thus
-    // independent and are split among the workers, each computed from the
-    // same input as on one thread.
+    // independent, each computed from the same input as on one thread.
+    //
+    // The threads are started once for the whole pass and take the ranges
+    // of every level in turn, lowest first; a thread that takes a range of
+    // the next level waits until every range of the levels below is done.
+    // The calling thread starts at once, so threads that the system starts
+    // late take only what is left.
     template <class Range>
     static void runHalvingPass(int64_t outputs, int workers, int64_t minShare, Range& range) {
-        int64_t bounds[kMaxLevels + 1];
-        const int levels = halvingLevels(outputs, workers, minShare, bounds);
-        range(int64_t{0}, bounds[levels]);
-        for (int level = levels - 1; level >= 0; --level) {
-            const int64_t first = bounds[level + 1];
-            const int64_t size = bounds[level] - first;
-            const int64_t most = size / minShare;
-            const int parts = static_cast<int>(most < workers ? most : workers);
-            auto part = [&](int i) {
-                range(first + size * i / parts, first + size * (i + 1) / parts);
-            };
-            run(parts, part);
+        HalvingPlan plan;
+        plan.make(outputs, workers, minShare);
+        if (plan.threads <= 1) {
+            range(int64_t{0}, outputs);
+            return;
         }
+        std::atomic<int64_t> next{0};
+        std::atomic<int64_t> done{0};
+        auto task = [&](int) {
+            for (;;) {
+                const int64_t chunk = next.fetch_add(1, std::memory_order_relaxed);
+                if (chunk >= plan.chunks) {
+                    return;
+                }
+                int64_t begin = 0;
+                int64_t end = 0;
+                const int64_t below = plan.chunk(chunk, begin, end);
+                // Chunks are taken in order and each waits only for those of
+                // lower levels, which are taken already: no thread waits for
+                // a chunk that no one holds.
+                while (done.load(std::memory_order_acquire) < below) {
+                    std::this_thread::yield();
+                }
+                range(begin, end);
+                done.fetch_add(1, std::memory_order_release);
+            }
+        };
+        run(plan.threads, task);
     }
 
 private:
     static constexpr int kMaxLevels = 62;
+    // Each level is split into at most this many ranges per worker, so that
+    // a worker slowed down by other work on its core holds up the rest little.
+    static constexpr int64_t kChunksPerWorker = 4;
+
+    // The ranges of a halving pass: chunk 0 is [0, bounds[levels]); then the
+    // levels from levels - 1 down to 0, level l = [bounds[l + 1], bounds[l])
+    // split into parts[l] equal ranges of at least minShare outputs.
+    struct HalvingPlan {
+        int64_t bounds[kMaxLevels + 1];
+        int64_t parts[kMaxLevels];
+        int levels = 0;
+        int64_t chunks = 1;
+        int threads = 1;
+
+        void make(int64_t outputs, int workers, int64_t minShare);
+        // Sets [begin, end) of chunk and returns the number of chunks before
+        // its level, all of which must be done before it starts.
+        int64_t chunk(int64_t index, int64_t& begin, int64_t& end) const;
+    };
 
     // Fills bounds[0] = outputs > bounds[1] > ... > bounds[levels], the
     // levels of runHalvingPass with at least two shares of minShare each, and

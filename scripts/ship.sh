@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Lays out a distribution medium: exactly the files a distributor ships.
 #
-#   scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs]
+#   scripts/ship.sh [--bin DIR] [--replace] [--no-strip] [--strict] [--system-libs]
 #                   [--add FILE]... DEST [MEDIUM-SOURCE]
 #
 # DEST receives qvsetup and libqvogg.so from the build (DIR, default
@@ -42,8 +42,11 @@
 # the shares of the game tree and of the music's WAV copies, as the
 # installer computes it before its first file: the figure for the box.
 #
-# --strip removes the debugging information from the copies of qvsetup and
-# libqvogg.so (a build with debugging information is several times larger).
+# The copies of qvsetup and libqvogg.so are stripped of their symbols and
+# debugging information (a build with debugging information is many times
+# larger, and the copy of qvsetup that every install keeps for removing the
+# game is this copy); --no-strip ships them as built, for debugging a medium.
+# --strip, the default, is still taken.
 # --add FILE copies FILE (a file or a folder, e.g. a README for the player)
 # beside qvsetup; it may be given several times.
 # --strict, for build scripts, fails on any warning, laying out nothing.
@@ -60,7 +63,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$top/build/bin
 replace=0
-strip_programs=0
+strip_programs=1
 system_libs=0
 extras=()
 
@@ -77,7 +80,7 @@ warn() {
 }
 
 usage() {
-    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--strip] [--strict] [--system-libs] [--add FILE]... DEST [MEDIUM-SOURCE]" >&2
+    echo "usage: scripts/ship.sh [--bin DIR] [--replace] [--no-strip] [--strict] [--system-libs] [--add FILE]... DEST [MEDIUM-SOURCE]" >&2
     exit 2
 }
 
@@ -99,6 +102,10 @@ while [ $# -gt 0 ]; do
             ;;
         --strip)
             strip_programs=1
+            shift
+            ;;
+        --no-strip)
+            strip_programs=0
             shift
             ;;
         --system-libs)

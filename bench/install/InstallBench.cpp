@@ -641,7 +641,7 @@ void benchStartUp(int rounds) {
         // with the libraries, plugins and fonts it carries.
         const fs::path carried = fs::path(g_work) / "startup-carried-medium";
         const Run shipped = runProgram({"/bin/bash", QV_SHIP_SCRIPT, "--bin", bin.string(),
-                                        "--strip", "--replace", carried.string(), medium});
+                                        "--replace", carried.string(), medium});
         if (shipped.ok && fs::exists(carried / "qt.conf")) {
             contenders.push_back({"qvsetup carrying its libraries (ship.sh), until mapped",
                                   [&, carried](double& seconds, long& peak) {

@@ -62,7 +62,20 @@ std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
 }
 
 void KeptUninstaller::keepUninstaller() const {
+    // What the program carries is kept once for all kept folders, unless
+    // this one holds a copy of its own (from an earlier version) or is the
+    // record folder serving as one.
+    const QString carried =
+        clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_fso.GetParentFolderName(m_program));
+    const QString keptCarried =
+        clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
+    const bool shared = !m_fso.GetParentFolderName(m_program).isEmpty() &&
+                        m_fso.FolderExists(carried) && m_fso.CanShareFolder(keptCarried) &&
+                        (!m_fso.FolderExists(keptCarried) || m_fso.IsSharedFolder(keptCarried));
     for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
+        if (shared && Uninstaller::isBelow(copy.kept, keptCarried)) {
+            continue;
+        }
         // The folders of what the program carries, made and listed first.
         const QString folder = m_fso.GetParentFolderName(copy.kept);
         if (!m_fso.FolderExists(folder)) {
@@ -71,6 +84,9 @@ void KeptUninstaller::keepUninstaller() const {
         if (m_fso.CopyFile(copy.source, copy.kept, true)) {
             m_record.noteWritten(copy.kept);
         }
+    }
+    if (shared) {
+        m_fso.ShareFolder(carried, keptCarried);
     }
 }
 

@@ -30,8 +30,11 @@ public:
     // there, or that is its own copy already (the installer runs from the
     // kept folder). What a medium carries for its installer beside the
     // program (kCarriedSettings, and kCarriedFolder with everything below
-    // it) is copied with it, so that the kept copy runs on a system without
-    // the libraries once the medium is gone.
+    // it) is kept with it, so that the kept copy runs on a system without
+    // the libraries once the medium is gone: the settings file copied, the
+    // folder shared by every kept folder (clsFso::ShareFolder; a kept
+    // folder that holds a copy of its own from an earlier version goes on
+    // being copied into).
     void keepUninstaller() const;
 
     // Beside the installer of a medium that carries its libraries: Qt's

@@ -6,6 +6,7 @@
 
 #include "InstallLock.h"
 #include "InstallManifest.h"
+#include "KeptUninstaller.h"
 #include "ManifestRecorder.h"
 #include "ProfileKeys.h"
 #include "SetupWindow.h"
@@ -68,8 +69,13 @@ UninstallFront::Ending UninstallFront::run() {
     if (manifest->incomplete()) {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
+    // A prefix that the player deleted took the install folders, the record
+    // and the shortcut files with it: what is left lies outside it.
+    const bool prefixGone = !m_fso.DriveExists(QStringLiteral("C:"));
     if (const QString outside =
-            Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
+            prefixGone
+                ? QString()
+                : Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
         !outside.isEmpty()) {
         return {Kind::refused, UninstallTexts::outside().arg(title, manifestFile, outside)};
     }
@@ -91,7 +97,11 @@ UninstallFront::Ending UninstallFront::run() {
         {m_path.Desktop(), m_path.StartMenuPrograms()},
         // Where the record folder serves as the kept folder, it is no more
         // than the record folder.
-        Uninstaller::isBelow(m_keptFolder, m_recordFolder) ? QString() : m_keptFolder};
+        Uninstaller::isBelow(m_keptFolder, m_recordFolder) ? QString() : m_keptFolder,
+        prefixGone ? clsPath::PrefixFolder() : QString(),
+        Uninstaller::isBelow(m_keptFolder, m_recordFolder)
+            ? QString()
+            : clsPath::AddPath(QString::fromLatin1(KeptUninstaller::kCarriedFolder), m_keptFolder)};
     const Uninstaller::Result result = Uninstaller(m_fso, m_wsh).remove(*manifest, places);
     return {Kind::removed, Uninstaller::summary(title, result)};
 }

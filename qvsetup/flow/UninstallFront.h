@@ -40,6 +40,8 @@ public:
     // Sets the window's caption, checks the manifest, takes the lock, asks
     // and removes. Nothing is made: the record folder is looked at as it is
     // (a removal killed after its last file left it empty: it goes now).
+    // Without drive C: (the player deleted the prefix) only what lies
+    // outside the prefix is removed, and the summary says so.
     // Raises HostError when something that is to go cannot be removed.
     Ending run();
 

@@ -28,6 +28,14 @@ public:
             "削除したもの: ファイル %1 個、フォルダ %2 個、ショートカット %3 個、"
             "メニューとデスクトップの項目とアイコン %4 個");
     }
+    // With the prefix gone; %1 its host folder, %2 the install folder(s).
+    static QString prefixGone() {
+        return tr(
+            "Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 "
+            "%2、インストールの記録、ショートカットはその中にあったため、ともになくなっています。"
+            "その外にあるメニューの項目、アイコン、アンインストールのために残したファイルを"
+            "削除しました。");
+    }
     static QString nothingKept() { return tr("残したものはありません。"); }
     static QString keptChanged() { return tr("インストール後に変更されたため残したファイル:"); }
     static QString keptOthers() {

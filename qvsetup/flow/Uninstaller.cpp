@@ -83,6 +83,9 @@ QString Uninstaller::firstOutside(const InstallManifest& manifest, const QString
 
 Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
                                         const Places& places) const {
+    if (!places.gonePrefix.isEmpty()) {
+        return removeBesideGonePrefix(manifest, places);
+    }
     Result result;
     const auto inPlaces = [&](const QString& path) {
         const QStringList& roots = manifest.installFolders();
@@ -194,6 +197,12 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         }
     }
     removeFolders(true);
+    // Once the kept copies are gone nothing runs from the kept folder: its
+    // share of what the kept installer carries goes before the manifest, so
+    // that a run killed before it still finds what to finish.
+    if (!places.sharedLink.isEmpty()) {
+        m_fso.ReleaseSharedFolder(places.sharedLink);
+    }
     // The lock files go too (the lock held by this run lasts while its file
     // is open): with the record gone, no installer has anything to guard.
     for (const QString& own :
@@ -231,6 +240,82 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
     return result;
 }
 
+Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& manifest,
+                                                        const Places& places) const {
+    Result result;
+    result.gonePrefix = places.gonePrefix;
+    for (const QString& folder : manifest.installFolders()) {
+        result.goneFolders << WindowsPath::withoutTrailingSeparator(folder);
+    }
+    for (auto it = manifest.shortcuts().cbegin(); it != manifest.shortcuts().cend(); ++it) {
+        result.removedExports << m_wsh.RemoveExportsLeftBehind(it.key(), it.value());
+    }
+    if (places.keptFolder.isEmpty()) {
+        return result;
+    }
+    const auto isKept = [&](const QString& path) { return isBelow(path, places.keptFolder); };
+
+    // The kept copies as the install left them, then their folders, deepest
+    // first; nothing of the manifest outside the kept folder is looked at.
+    QMap<QString, QList<InstallManifest::Stamp>> files;
+    for (const auto* listed : {&manifest.files(), &manifest.planned()}) {
+        for (auto it = listed->cbegin(); it != listed->cend(); ++it) {
+            if (isKept(it.key())) {
+                files[it.key()] << it.value();
+            }
+        }
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
+        if (!now) {
+            continue;
+        }
+        if (std::none_of(it.value().cbegin(), it.value().cend(),
+                         [&](const InstallManifest::Stamp& s) {
+                             return now->size == s.size && now->modified == s.modified;
+                         })) {
+            result.changed << it.key();
+            continue;
+        }
+        m_fso.DeleteFile(it.key(), true);
+        result.removedFiles << it.key();
+    }
+    QStringList folders = manifest.folders();
+    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return WindowsPath::names(a).size() > WindowsPath::names(b).size();
+    });
+    for (const QString& folder : folders) {
+        if (isKept(folder) && m_fso.FolderExists(folder)) {
+            if (m_fso.DeleteEmptyFolder(folder)) {
+                result.removedFolders << folder;
+            } else {
+                result.keptFolders << folder;
+            }
+        }
+    }
+    if (!places.sharedLink.isEmpty()) {
+        m_fso.ReleaseSharedFolder(places.sharedLink);
+    }
+    for (const QString& own : QStringList{places.manifestFile} + places.lockFiles) {
+        if (isKept(own) && m_fso.FileExists(own)) {
+            m_fso.DeleteFile(own, true);
+        }
+    }
+    if (m_fso.FolderExists(places.keptFolder)) {
+        if (m_fso.DeleteEmptyFolder(places.keptFolder)) {
+            const QString parent = m_fso.GetParentFolderName(places.keptFolder);
+            if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
+                m_fso.DeleteEmptyFolder(parent);
+            }
+        } else {
+            result.keptFolders = QStringList{places.keptFolder};
+            listKept(places.keptFolder, result);
+        }
+    }
+    result.others.sort(Qt::CaseInsensitive);
+    return result;
+}
+
 void Uninstaller::listKept(const QString& folder, Result& result) const {
     for (const QString& file : m_fso.GetFolderFiles(folder)) {
         if (!result.changed.contains(file, Qt::CaseInsensitive)) {
@@ -249,6 +334,10 @@ QString Uninstaller::summary(const QString& title, const Result& result) {
                        .arg(result.removedFolders.size())
                        .arg(result.removedShortcuts.size())
                        .arg(result.removedExports.size());
+    if (!result.gonePrefix.isEmpty()) {
+        text += kCrLf + UninstallTexts::prefixGone().arg(
+                            result.gonePrefix, result.goneFolders.join(QStringLiteral(", ")));
+    }
     if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
         result.outside.isEmpty()) {
         return text + kCrLf + UninstallTexts::nothingKept();

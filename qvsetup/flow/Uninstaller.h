@@ -30,6 +30,12 @@ public:
         QString manifestFile;         // the manifest
         QStringList shortcutFolders;  // the desktop and the Start menu's programs folder
         QString keptFolder;           // the kept copies, the manifest, the lock; "" for none
+        // The host folder of the prefix when it has no drive C: any more
+        // (the player deleted it), else "".
+        QString gonePrefix;
+        // The kept folder's link to what the kept installer carries, shared
+        // with other kept folders (clsFso::ReleaseSharedFolder); "" for none.
+        QString sharedLink;
     };
 
     // Windows paths, except exported files, which are host paths.
@@ -42,13 +48,21 @@ public:
         QStringList others;            // files left in kept folders that no install wrote
         QStringList keptFolders;       // listed folders (and the record folder) still there
         QStringList outside;           // listed paths outside the install's places
+        // With the prefix gone: its host folder, and the install folders
+        // that were in it.
+        QString gonePrefix;
+        QStringList goneFolders;
     };
 
     // Both outlive the object.
     Uninstaller(const clsFso& fso, const clsWsh& wsh);
 
     // Raises HostError when something that is to go cannot be removed;
-    // what was removed before stays removed, and a new run goes on.
+    // what was removed before stays removed, and a new run goes on. With
+    // places.gonePrefix set, the install folders, the record and the
+    // shortcut files went with the prefix: only what lies outside it is
+    // removed (what the desktop was given for the shortcuts and no
+    // shortcut still there uses, and the kept folder's files as above).
     Result remove(const InstallManifest& manifest, const Places& places) const;
 
     // The first path of the manifest that a removal must not touch, or "":
@@ -69,6 +83,7 @@ public:
     static bool isBelow(const QString& path, const QString& folder);
 
 private:
+    Result removeBesideGonePrefix(const InstallManifest& manifest, const Places& places) const;
     void listKept(const QString& folder, Result& result) const;
 
     const clsFso& m_fso;

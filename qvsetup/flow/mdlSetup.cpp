@@ -290,6 +290,13 @@ QString mdlSetup::keptFolder() const {
 
 void mdlSetup::Uninstall() {
     guarded([this] {
+        // A removal makes no prefix: one that the player deleted stays
+        // deleted, and what lies outside it is removed all the same.
+        const struct PrefixLeftAsItIs {
+            PrefixLeftAsItIs() : m_making(clsPath::SetPrefixMaking(false)) {}
+            ~PrefixLeftAsItIs() { clsPath::SetPrefixMaking(m_making); }
+            bool m_making;
+        } leftAsItIs;
         startUp();
         // Nothing is made here: the record folder is looked at as it is.
         m_recordFolder = clsPath::AddPath(m_setup->Folder, m_path->MyDocuments());

@@ -63,7 +63,8 @@ public:
     void Main();
 
     // The removal of the game instead of its install: after start-up's
-    // services and setup description, UninstallFront asks and removes, and
+    // services and setup description (with the prefix looked at as it is:
+    // a removal makes none), UninstallFront asks and removes, and
     // the program ends: kExitFinished removed, kExitCancelled declined,
     // kExitError when there is no manifest or a removal failed. It never
     // returns (endProgram ends the program, or raises ProgramEnded in tests).

@@ -212,3 +212,8 @@ QStringList Shortcut::exportedFiles(const QString& windowsPath) {
 void Shortcut::removeExports(const QString& windowsPath, const QStringList& recorded) {
     ShortcutExport(windowsPath).remove(recorded);
 }
+
+QStringList Shortcut::removeExportsLeftBehind(const QString& windowsPath,
+                                              const QStringList& recorded) {
+    return ShortcutExport::removeLeftBehind(windowsPath, recorded);
+}

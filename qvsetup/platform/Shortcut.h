@@ -54,4 +54,11 @@ public:
     // shortcut's exports go; the shortcut file itself is left as it is.
     // Raises HostError ("DeleteShortcut") when one cannot be removed.
     static void removeExports(const QString& windowsPath, const QStringList& recorded = {});
+
+    // For a shortcut whose prefix has no drive C: any more: removes what was
+    // exported for it that no shortcut still there uses
+    // (ShortcutExport::removeLeftBehind) and returns those host paths.
+    // Raises HostError ("DeleteShortcut") when one cannot be removed.
+    static QStringList removeExportsLeftBehind(const QString& windowsPath,
+                                               const QStringList& recorded);
 };

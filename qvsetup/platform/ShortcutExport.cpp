@@ -21,6 +21,7 @@
 #include "SystemError.h"
 #include "UserFolders.h"
 #include "WindowsPath.h"
+#include "WinePrefix.h"
 #include "XdgFolders.h"
 
 namespace {
@@ -58,6 +59,68 @@ std::optional<QStringList> namesBelow(const QString& folder, const QString& base
         return std::nullopt;
     }
     return folder.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// The icon name of the shortcut file at hostPath.
+QString iconIdOf(const QString& hostPath) {
+    return QLatin1String("qvsetup-") +
+           QString::fromLatin1(QCryptographicHash::hash(hostPath.toUtf8(), QCryptographicHash::Sha1)
+                                   .toHex()
+                                   .left(16));
+}
+
+bool entryExists(const QString& hostPath) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0;
+}
+
+// hostPath with its longest leading part that exists resolved, the rest as
+// it stands: the canonical path it had while it was all there (unless a
+// link lay in the part that is gone).
+QString resolvedAsFarAsThere(const QString& hostPath) {
+    QString head = QDir::cleanPath(hostPath);
+    QString tail;
+    while (!head.isEmpty()) {
+        const QString resolved = canonical(head);
+        if (!resolved.isEmpty()) {
+            return QDir::cleanPath(resolved + tail);
+        }
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || head == QLatin1String("/")) {
+            break;
+        }
+        tail = head.mid(slash) + tail;
+        head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+    }
+    return hostPath;
+}
+
+// The value of an entry's key as the Desktop Entry format escapes it.
+QString unescapedValue(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+            case 's':
+                out += QLatin1Char(' ');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            default:
+                out += value[i];
+        }
+    }
+    return out;
 }
 
 QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
@@ -103,11 +166,7 @@ ShortcutExport::ShortcutExport(const QString& windowsPath) : m_windowsPath(windo
     } else {
         m_hostPath = windowsPath;
     }
-    m_iconId =
-        QLatin1String("qvsetup-") +
-        QString::fromLatin1(QCryptographicHash::hash(m_hostPath.toUtf8(), QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(16));
+    m_iconId = iconIdOf(m_hostPath);
     if (folder.isEmpty() || m_name.isEmpty()) {
         return;
     }
@@ -265,4 +324,96 @@ void ShortcutExport::remove(const QStringList& recorded) const {
     if (exported.contains(m_menuEntry)) {
         updateDesktopDatabase();
     }
+}
+
+QStringList ShortcutExport::removeLeftBehind(const QString& windowsPath,
+                                             const QStringList& recorded) {
+    const QStringList names = WindowsPath::names(windowsPath);
+    if (names.isEmpty()) {
+        return {};
+    }
+    const QString fileName = names.last();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = dot >= 0 ? fileName.left(dot) : fileName;
+    const QString applications = XdgFolders::dataHome() + QLatin1String("/applications/");
+    const QString desktop = canonical(XdgFolders::desktop());
+    const QString menus = XdgFolders::configHome() + QLatin1String("/menus/applications-merged/");
+
+    QStringList removed;
+    const auto unlinkFile = [&](const QString& path) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            throwSystemError(kDelete, windowsPath, path, errno);
+        }
+        removed.append(path);
+    };
+
+    // Where the shortcut file was, for its icon's name.
+    QStringList shortcutFiles;
+    if (WindowsPath::driveLetter(windowsPath).toUpper() == QLatin1Char('C')) {
+        shortcutFiles.append(resolvedAsFarAsThere(WinePrefix::current().root() +
+                                                  QLatin1String("/drive_c/") +
+                                                  names.join(QLatin1Char('/'))));
+    }
+    if (!desktop.isEmpty() && WindowsPath::parentFolderName(windowsPath)
+                                      .compare(UserFolders::windowsPath(UserFolders::kDesktop),
+                                               Qt::CaseInsensitive) == 0) {
+        shortcutFiles.append(desktop + QLatin1Char('/') + fileName);
+    }
+
+    const QByteArray marker = QByteArray(kMarker.data(), kMarker.size()) + '=';
+    bool menuEntryLeft = false;
+    bool menuChanged = false;
+    for (const QString& path : recorded) {
+        // Only an entry where exports go: a list that names another place
+        // was edited.
+        const bool inMenu = path.startsWith(applications);
+        const bool onDesktop = !desktop.isEmpty() && QFileInfo(path).path() == desktop;
+        if ((!inMenu && !onDesktop) || !path.endsWith(QLatin1String(".desktop")) ||
+            path.contains(QLatin1String("/../"))) {
+            continue;
+        }
+        QFile file(path);
+        std::optional<QString> shortcut;
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd() && !shortcut) {
+                const QByteArray line = file.readLine(64 * 1024).trimmed();
+                if (line.startsWith(marker)) {
+                    shortcut = unescapedValue(QString::fromUtf8(line.mid(marker.size())));
+                }
+            }
+        }
+        // An entry of a shortcut that is still there (the same game in
+        // another prefix wrote it since) is that shortcut's.
+        if (!shortcut || shortcut->isEmpty() || entryExists(*shortcut)) {
+            menuEntryLeft = menuEntryLeft || (inMenu && file.exists());
+            continue;
+        }
+        file.close();
+        unlinkFile(path);
+        menuChanged = menuChanged || inMenu;
+        shortcutFiles.append(*shortcut);
+    }
+    for (const QString& path : recorded) {
+        const QString menuName = QFileInfo(path).fileName();
+        if (!menuEntryLeft && QFileInfo(path).path() + QLatin1Char('/') == menus &&
+            menuName.startsWith(QLatin1String("wine-Programs-")) &&
+            menuName.endsWith(QLatin1Char('-') + name + QLatin1String(".menu")) &&
+            QFileInfo(path).isFile()) {
+            unlinkFile(path);
+            menuChanged = true;
+        }
+    }
+    for (const QString& shortcut : shortcutFiles) {
+        if (!entryExists(shortcut)) {
+            for (const QString& image : ProgramIcon::files(iconIdOf(shortcut))) {
+                if (!removed.contains(image)) {
+                    unlinkFile(image);
+                }
+            }
+        }
+    }
+    if (menuChanged) {
+        updateDesktopDatabase();
+    }
+    return removed;
 }

@@ -57,6 +57,23 @@ public:
     // Raises HostError ("DeleteShortcut") when a file cannot be removed.
     void remove(const QStringList& recorded = {}) const;
 
+    // For the shortcut at windowsPath when its prefix has no drive C: any
+    // more (the player deleted the prefix, and the shortcut file with it):
+    // removes of what an export made for it what no shortcut that is still
+    // there uses:
+    //   - each entry of recorded (the manifest's list) in the menu folder or
+    //     on the desktop that carries the marker of a shortcut file that is
+    //     gone;
+    //   - the menu file of recorded for the shortcut's name, once no
+    //     recorded menu entry is left;
+    //   - the icon images named after a shortcut file that is gone: the one
+    //     a removed entry named, the shortcut's place in the prefix, and for
+    //     a shortcut of the Desktop folder that place on the desktop (Wine
+    //     links the prefix's Desktop to it).
+    // Returns the host paths removed and brings the desktop's caches up to
+    // date. Raises HostError ("DeleteShortcut") when a file cannot be removed.
+    static QStringList removeLeftBehind(const QString& windowsPath, const QStringList& recorded);
+
 private:
     enum class Ownership { None, Ours, Other, Foreign };
     Ownership ownership(const QString& hostPath) const;

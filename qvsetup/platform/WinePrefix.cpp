@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "SystemError.h"
 #include "XdgFolders.h"
@@ -137,6 +138,17 @@ QString WinePrefix::userName() {
     return user.isEmpty() ? QStringLiteral("user") : user;
 }
 
+namespace {
+
+bool& makingPrefix() {
+    static bool making = true;
+    return making;
+}
+
+}  // namespace
+
+bool WinePrefix::setMaking(bool making) { return std::exchange(makingPrefix(), making); }
+
 WinePrefix WinePrefix::current() {
     QString root = environment("WINEPREFIX");
     if (root.isEmpty()) {
@@ -150,7 +162,9 @@ WinePrefix WinePrefix::current() {
     root = QDir::cleanPath(
         QDir::isAbsolutePath(root) ? root : QDir(QDir::currentPath()).absoluteFilePath(root));
     WinePrefix prefix(root);
-    prefix.ensureMade();
+    if (makingPrefix()) {
+        prefix.ensureMade();
+    }
     return prefix;
 }
 
@@ -226,8 +240,12 @@ QList<WinePrefix::Drive> WinePrefix::drives() const {
     return result;
 }
 
+QString WinePrefix::keptFolders() {
+    return XdgFolders::dataHome() + QLatin1String("/qvsetup-uninstall");
+}
+
 QString WinePrefix::keptFolder(const QString& name) const {
-    return XdgFolders::dataHome() + QLatin1String("/qvsetup-uninstall/") + name + QLatin1Char('-') +
+    return keptFolders() + QLatin1Char('/') + name + QLatin1Char('-') +
            QString::fromLatin1(QCryptographicHash::hash(m_root.toUtf8(), QCryptographicHash::Sha1)
                                    .toHex()
                                    .left(16));

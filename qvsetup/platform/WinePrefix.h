@@ -9,9 +9,9 @@
 // WINEPREFIX when that is set; else ~/.wine when it exists; else
 // $XDG_DATA_HOME/qvsetup (~/.local/share/qvsetup by default). A prefix folder
 // that is missing or holds neither dosdevices nor drive_c is made on first
-// use: drive_c, dosdevices/c: -> ../drive_c, dosdevices/z: -> /, Program
-// Files, and the user's folders, Desktop and Documents linked to the host's
-// XDG desktop and documents folders when those exist.
+// use (unless making is turned off: setMaking): drive_c, dosdevices/c: -> ../drive_c, dosdevices/z:
+// -> /, Program Files, and the user's folders, Desktop and Documents linked to the host's XDG
+// desktop and documents folders when those exist.
 class WinePrefix {
 public:
     struct Drive {
@@ -22,6 +22,11 @@ public:
     // The prefix in use now (the environment is read at each call). Raises
     // HostError when a new prefix cannot be made.
     static WinePrefix current();
+
+    // Whether current() makes a prefix that is not there (the default), or
+    // leaves it as it is: a prefix that is gone then has no drive but Z: at
+    // "/". Returns the setting before. The setting is the process's.
+    static bool setMaking(bool making);
 
     const QString& root() const { return m_root; }
 
@@ -40,6 +45,10 @@ public:
     // the prefix's folder>, so that nothing of it lies among the player's
     // documents and it outlives the prefix. Nothing is made.
     QString keptFolder(const QString& name) const;
+
+    // The folder of every prefix's kept folders:
+    // $XDG_DATA_HOME/qvsetup-uninstall.
+    static QString keptFolders();
 
     // The login name that names the user's folder under C:\users.
     static QString userName();

@@ -7,7 +7,9 @@
 #include "EmptyFolder.h"
 #include "HostError.h"
 #include "HostFiles.h"
+#include "HostPath.h"
 #include "InstallLock.h"
+#include "SharedRuntime.h"
 #include "WholeFile.h"
 #include "WindowsPath.h"
 #include "clsPath.h"
@@ -177,6 +179,27 @@ QStringList clsFso::GetFolderFiles(const QString& strFolder) const {
 
 QStringList clsFso::GetFolderSubFolders(const QString& strFolder) const {
     return joined(strFolder, HostFiles::listFolder(strFolder).folders);
+}
+
+void clsFso::ShareFolder(const QString& strSource, const QString& strLink) const {
+    SharedRuntime::share(HostFiles::hostPathOf(HostOperation::CopyFile, strSource),
+                         HostFiles::hostPathOf(HostOperation::CopyFile, strLink), strLink);
+}
+
+bool clsFso::IsSharedFolder(const QString& strLink) const {
+    const std::optional<QString> host = HostPath::toHost(strLink);
+    return host && SharedRuntime::isShared(*host);
+}
+
+bool clsFso::CanShareFolder(const QString& strLink) const {
+    const std::optional<QString> host = HostPath::toHost(strLink);
+    return host && SharedRuntime::canShare(*host);
+}
+
+void clsFso::ReleaseSharedFolder(const QString& strLink) const {
+    if (const std::optional<QString> host = HostPath::toHost(strLink)) {
+        SharedRuntime::release(*host, strLink);
+    }
 }
 
 QString clsFso::hostPathOf(HostOperation operation, const QString& strPath) const {

@@ -138,6 +138,19 @@ public:
     // A small file's bytes; empty when there is none. HostError when it
     // cannot be read.
     std::optional<QByteArray> ReadWholeFile(const QString& strPath) const;
+    // The folder strSource (what a medium carries for its installer) kept
+    // once for every kept folder: strLink (a kept folder's entry) becomes a
+    // link to the one shared copy, made when there is none (SharedRuntime).
+    void ShareFolder(const QString& strSource, const QString& strLink) const;
+    // True when strLink is such a link.
+    bool IsSharedFolder(const QString& strLink) const;
+    // True when strLink lies where such links are made: in a kept folder
+    // below the player's data folder (not a record folder that serves as
+    // one).
+    bool CanShareFolder(const QString& strLink) const;
+    // Removes the link strLink, and the shared copies that no kept folder
+    // refers to any more.
+    void ReleaseSharedFolder(const QString& strLink) const;
     // Replaces the file atomically with the bytes, flushed to the disk.
     void WriteWholeFile(const QString& strPath, const QByteArray& bytes) const;
     // Removes the folder when it is empty; false when something is left in

@@ -45,6 +45,10 @@ QString clsPath::KeptFolder(const QString& strFolder) {
     return HostPath::toWindows(WinePrefix::current().keptFolder(strFolder)).value_or(QString());
 }
 
+bool clsPath::SetPrefixMaking(bool making) { return WinePrefix::setMaking(making); }
+
+QString clsPath::PrefixFolder() { return WinePrefix::current().root(); }
+
 QString clsPath::hostFolder(const QString& host) {
     const QString absolute = HostPath::absolute(host);
     const std::optional<QString> windows = HostPath::toWindows(absolute);

@@ -41,6 +41,15 @@ public:
     // prefix holds it. Nothing is made.
     static QString KeptFolder(const QString& strFolder);
 
+    // Whether the prefix in use is made when it is not there (the default)
+    // or looked at as it is, as a removal does (a prefix that the player
+    // deleted stays deleted). Returns the setting before; the setting is
+    // the process's.
+    static bool SetPrefixMaking(bool making);
+
+    // The host folder of the prefix in use.
+    static QString PrefixFolder();
+
 private:
     // The reason for a host folder that no drive of the prefix holds.
     static QString noDrive();

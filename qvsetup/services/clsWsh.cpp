@@ -27,6 +27,11 @@ void clsWsh::RemoveShortcutExports(const QString& strPath, const QStringList& re
     Shortcut::removeExports(strPath, recorded);
 }
 
+QStringList clsWsh::RemoveExportsLeftBehind(const QString& strPath,
+                                            const QStringList& recorded) const {
+    return Shortcut::removeExportsLeftBehind(strPath, recorded);
+}
+
 void clsWsh::RestoreShortcutExports(const QString& strPath, const QString& strExe) const {
     if (!Shortcut::exportsComplete(strPath)) {
         Shortcut::writeExports(strPath, strExe, strExe + QLatin1String(",0"));

@@ -33,6 +33,11 @@ public:
     // recorded: what was exported for strPath, as the install manifest
     // lists it; a menu file it names goes too, also once its entry is gone.
     void RemoveShortcutExports(const QString& strPath, const QStringList& recorded = {}) const;
+    // The removal of what was exported for strPath once the prefix has no
+    // drive C: (the shortcut file is gone with it): what of recorded no
+    // shortcut still there uses. Returns the host paths removed; raises
+    // HostError when a file cannot be removed.
+    QStringList RemoveExportsLeftBehind(const QString& strPath, const QStringList& recorded) const;
 
     // Gives the Linux desktop again what CreateShortcut exports for the
     // shortcut strPath to strExe when some of it is missing (the player

@@ -199,8 +199,10 @@ protected:
         return env;
     }
 
-    // Runs a program with the environment and no input; waits for its end.
-    Ran run(std::vector<std::string> argv, std::vector<std::string> env) const {
+    // Runs a program with the environment and no input, in folder when one
+    // is given; waits for its end.
+    Ran run(std::vector<std::string> argv, std::vector<std::string> env,
+            const fs::path& folder = {}) const {
         const fs::path out = m_root / "out.txt";
         const fs::path err = m_root / "err.txt";
         posix_spawn_file_actions_t actions;
@@ -210,6 +212,9 @@ protected:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
         std::vector<char*> args = pointers(argv);
         std::vector<char*> envp = pointers(env);
         pid_t pid = -1;

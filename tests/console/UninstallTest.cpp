@@ -127,22 +127,32 @@ TEST_F(Uninstall, RemovesWhatTheInstallWroteAndKeepsWhatThePlayerMade) {
     EXPECT_EQ(differences(afterPlayedRemoval(before), withoutSharedMenuFiles()), "");
 }
 
+// What a medium that carries its libraries holds for its installer.
+const std::map<std::string, std::string> kCarried = {
+    {"qt.conf", "[Paths]\nPrefix=lib\n"},
+    {"lib/libQt6Core.so.6", "a library"},
+    {"lib/plugins/platforms/libqxcb.so", "a plugin"},
+    {"lib/fonts/ipag.ttf", "a font"}};
+
+// The demo medium with kCarried beside its installer.
+fs::path carriedMedium(const fs::path& medium, const fs::path& root) {
+    const fs::path carried = root / "carried-medium";
+    if (!fs::exists(carried)) {
+        fs::copy(medium, carried, fs::copy_options::recursive);
+        for (const auto& [name, bytes] : kCarried) {
+            fs::create_directories((carried / name).parent_path());
+            std::ofstream(carried / name) << bytes;
+        }
+    }
+    return carried;
+}
+
 // A medium that carries its libraries: the kept installer gets them too, so
 // that it runs once the medium is gone, and the removal takes them away.
 TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
     const auto before = snapshot(world());
-    const fs::path carried = m_root / "carried-medium";
-    fs::copy(m_medium, carried, fs::copy_options::recursive);
-    const std::map<std::string, std::string> files = {
-        {"qt.conf", "[Paths]\nPrefix=lib\n"},
-        {"lib/libQt6Core.so.6", "a library"},
-        {"lib/plugins/platforms/libqxcb.so", "a plugin"},
-        {"lib/fonts/ipag.ttf", "a font"}};
-    for (const auto& [name, bytes] : files) {
-        fs::create_directories((carried / name).parent_path());
-        std::ofstream(carried / name) << bytes;
-    }
-    install(carried);
+    const std::map<std::string, std::string>& files = kCarried;
+    install(carriedMedium(m_medium, m_root));
     for (const auto& [name, bytes] : files) {
         EXPECT_EQ(readFile(kept() / name), bytes) << name;
     }
@@ -152,6 +162,153 @@ TEST_F(Uninstall, KeepsWhatTheMediumCarriesForTheInstallerAndRemovesItAgain) {
     ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_FALSE(fs::exists(keptFolder / "lib"));
     EXPECT_EQ(differences(before, withoutSharedMenuFiles()), "");
+}
+
+// Two games installed from media that carry the same libraries (here the
+// same game in two prefixes) keep one copy of them, which each kept folder
+// links to; it goes with the removal of the last of them.
+TEST_F(Uninstall, KeptFoldersShareOneCopyOfWhatTheInstallerCarries) {
+    const auto withoutSecondPrefix = [](std::map<std::string, std::string> entries) {
+        std::erase_if(entries,
+                      [](const auto& entry) { return entry.first.rfind("second-prefix", 0) == 0; });
+        return entries;
+    };
+    const auto before = snapshot(world());
+    const fs::path carried = carriedMedium(m_medium, m_root);
+    const std::string second = "WINEPREFIX=" + (world() / "second-prefix").string();
+    install(carried);
+    const Ran installed = qvsetup(carried, {"--silent", "--menu"}, {second});
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+
+    const fs::path data = home() / ".local/share/qvsetup-uninstall";
+    std::vector<fs::path> keptFolders;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        if (entry.path().filename() != "runtime") {
+            keptFolders.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(keptFolders.size(), 2U);
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(data / "runtime")) {
+        copies.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(copies.size(), 1U);
+    EXPECT_EQ(copies[0].size(), 40U) << copies[0];
+    const auto checkKept = [&](const fs::path& kept) {
+        ASSERT_TRUE(fs::is_symlink(kept / "lib")) << kept;
+        EXPECT_EQ(fs::read_symlink(kept / "lib"), "../runtime/" + copies[0] + "/lib");
+        for (const auto& [name, bytes] : kCarried) {
+            EXPECT_EQ(readFile(kept / name), bytes) << kept / name;
+        }
+    };
+    for (const fs::path& kept : keptFolders) {
+        checkKept(kept);
+    }
+
+    // The second game's removal leaves the first one's copy as it is.
+    const Ran removedSecond = qvsetup(keptFolders[0], {"--silent", "--uninstall"}, {second});
+    ASSERT_EQ(removedSecond.status, 0) << removedSecond.out << removedSecond.err;
+    const int left = fs::exists(keptFolders[0]) ? 0 : 1;
+    ASSERT_TRUE(fs::exists(keptFolders[left]));
+    EXPECT_FALSE(fs::exists(keptFolders[1 - left]));
+    checkKept(keptFolders[left]);
+
+    const Ran removedFirst = qvsetup(keptFolders[left], {"--silent", "--uninstall"});
+    ASSERT_EQ(removedFirst.status, 0) << removedFirst.out << removedFirst.err;
+    EXPECT_FALSE(fs::exists(data));
+    EXPECT_EQ(differences(before, withoutSecondPrefix(withoutSharedMenuFiles())), "");
+}
+
+// An install or a removal killed at any moment of its work on the shared
+// copy, then run again, ends as an undisturbed one: one complete copy under
+// its final name while a kept folder refers to it, none once none does, and
+// nothing left under a temporary name.
+TEST_F(Uninstall, ASharedCopyIsNeverHalfMadeOrHalfRemoved) {
+    const fs::path carried = carriedMedium(m_medium, m_root);
+    const fs::path data = home() / ".local/share/qvsetup-uninstall";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const auto shim = [&](const std::string& setting) {
+        return std::vector<std::string>{
+            "LD_PRELOAD=" QV_FAULT_SHIM, "QV_FAULT_ROOT=" + fs::canonical(data).string(),
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0",
+            setting};
+    };
+    // The moments of a run that touch the shared copy.
+    const auto momentsOf = [&](const std::vector<std::string>& args) {
+        const fs::path log = m_root / "moments.txt";
+        fs::remove(log);
+        const Ran ran = qvsetup(carried, args, shim("QV_FAULT_LOG=" + log.string()));
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        std::vector<int> moments;
+        std::istringstream lines(readFile(log));
+        for (std::string line; std::getline(lines, line);) {
+            if (contains(line, "/runtime")) {
+                moments.push_back(std::stoi(line));
+            }
+        }
+        return moments;
+    };
+    const auto fresh = [&] {
+        makePrefix();
+        fs::create_directories(data);
+    };
+    const auto leftovers = [&] {
+        std::string found;
+        for (const auto& entry : fs::recursive_directory_iterator(data)) {
+            const std::string name = entry.path().filename().string();
+            if (contains(name, ".part-") || contains(name, ".gone-") || contains(name, ".link-")) {
+                found += entry.path().string() + "\n";
+            }
+        }
+        return found;
+    };
+
+    fresh();
+    const std::vector<int> keeping = momentsOf({"--silent", "--menu"});
+    ASSERT_GT(keeping.size(), 4U);
+    for (const int at : keeping) {
+        SCOPED_TRACE("install killed at moment " + std::to_string(at));
+        fresh();
+        const Ran killed = qvsetup(carried, {"--silent", "--menu"},
+                                   shim("QV_FAULT_KILL_AT=" + std::to_string(at)));
+        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+        const Ran again = qvsetup(carried, {"--silent", "--menu"});
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        for (const auto& [name, bytes] : kCarried) {
+            EXPECT_EQ(readFile(kept() / name), bytes) << name;
+        }
+        EXPECT_EQ(leftovers(), "");
+    }
+
+    fresh();
+    install(carried);
+    const std::vector<int> removing = momentsOf({"--silent", "--uninstall"});
+    ASSERT_GT(removing.size(), 2U);
+    for (const int at : removing) {
+        SCOPED_TRACE("removal killed at moment " + std::to_string(at));
+        fresh();
+        install(carried);
+        const Ran killed = qvsetup(carried, {"--silent", "--uninstall"},
+                                   shim("QV_FAULT_KILL_AT=" + std::to_string(at)));
+        ASSERT_FALSE(killed.exited) << killed.out << killed.err;
+        const fs::path copies = data / "runtime";
+        if (fs::exists(copies)) {
+            for (const auto& entry : fs::directory_iterator(copies)) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() == 40) {
+                    for (const auto& [file, bytes] : kCarried) {
+                        if (file.rfind("lib/", 0) == 0) {
+                            EXPECT_EQ(readFile(entry.path() / file), bytes) << file;
+                        }
+                    }
+                }
+            }
+        }
+        const Ran again = qvsetup(carried, {"--silent", "--uninstall"});
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_FALSE(fs::exists(data)) << leftovers();
+    }
 }
 
 // A second install into the folder that the first removal kept (the save, a
@@ -192,6 +349,63 @@ TEST_F(Uninstall, AMenuEntryThePlayerDeletedComesBackAndItsMenuFileGoes) {
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_FALSE(fs::exists(menu));
     EXPECT_FALSE(fs::exists(menuShortcut()));
+}
+
+// The player deletes the prefix, and the game with it. The uninstall entry
+// still starts (its folder is the kept one), removes what lies outside the
+// prefix, says that the prefix was gone, and makes no prefix.
+TEST_F(Uninstall, APrefixThePlayerDeletedIsNotMadeAgainAndWhatLayOutsideItGoes) {
+    // The prefix, and what its drive Z: link leads to.
+    const auto withoutPrefix = [](std::map<std::string, std::string> entries) {
+        std::erase_if(entries, [](const auto& entry) {
+            return entry.first.rfind("prefix", 0) == 0 || entry.first.rfind("..", 0) == 0;
+        });
+        return entries;
+    };
+    const auto before = withoutPrefix(withoutSharedMenuFiles());
+    install(m_medium);
+    const fs::path keptFolder = kept();
+    const std::string entry = readFile(
+        home() / ".local/share/applications/wine/Programs/瑠璃玉の迷宮 のアンインストール.desktop");
+    const auto value = [&](const std::string& key) {
+        const std::size_t at = entry.find("\n" + key + "=");
+        return at == std::string::npos
+                   ? std::string()
+                   : entry.substr(at + key.size() + 2,
+                                  entry.find('\n', at + 1) - at - key.size() - 2);
+    };
+    EXPECT_EQ(value("Path"), keptFolder.string()) << entry;
+    const std::string exec = value("Exec");
+    ASSERT_EQ(exec.find('"'), std::string::npos) << "an Exec line this test splits by spaces";
+    std::vector<std::string> command;
+    std::istringstream words(exec);
+    for (std::string word; words >> word;) {
+        command.push_back(word);
+    }
+    ASSERT_FALSE(command.empty()) << entry;
+    ASSERT_TRUE(fs::exists(home() / ".local/share/icons/hicolor")) << "the icons to remove";
+
+    fs::remove_all(prefix());
+    // As the desktop starts the entry, without a question.
+    if (command[0] == "env") {
+        command[0] = "/usr/bin/env";
+    }
+    command.push_back("--silent");
+    const Ran removed = run(command, environment(), value("Path"));
+    ASSERT_TRUE(removed.exited) << "signal " << removed.status;
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_TRUE(contains(removed.err, "Wine のプレフィックス " + prefix().string() +
+                                          " (そのドライブ C:) はすでにありません。"
+                                          "インストール先 C:\\Program Files\\Ruritama、"))
+        << removed.err;
+    EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+    EXPECT_FALSE(fs::exists(keptFolder));
+    EXPECT_EQ(differences(before, withoutPrefix(withoutSharedMenuFiles())), "");
+
+    // Run again (the manifest went too), it refuses and still makes nothing.
+    const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(again.status, 1) << again.out << again.err;
+    EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
 }
 
 // A game installed by an earlier version of the installer, which kept the

@@ -120,6 +120,25 @@ protected:
     std::string m_layout = "--system-libs";
 };
 
+// The programs are shipped without their symbols and debugging information
+// (the library stands in for both: the stand-in installer has none), unless
+// --no-strip asks for them as built, for debugging a medium.
+TEST_F(ShipTest, StripsTheProgramsUnlessAskedNotTo) {
+    const struct {
+        const char* options;
+        bool symbols;
+    } rows[] = {{"", false}, {"--strip", false}, {"--no-strip", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        const Result result = ship(std::string("--replace ") + row.options);
+        ASSERT_EQ(result.status, 0) << result.output;
+        const std::string sections =
+            qvtest::runCommand("readelf -S -W '" + (m_dest / "libqvogg.so").string() + "'").output;
+        EXPECT_NE(sections.find(".dynsym"), std::string::npos) << sections;
+        EXPECT_EQ(sections.find(".symtab") != std::string::npos, row.symbols) << sections;
+    }
+}
+
 TEST_F(ShipTest, LaysOutExactlyTheInstallerTheDescriptionAndWhatItNames) {
     const Result result = ship();
     ASSERT_EQ(result.status, 0) << result.output;
@@ -497,7 +516,7 @@ protected:
         fs::copy_file(QV_QVSETUP, m_bin / "qvsetup", fs::copy_options::overwrite_existing);
         fs::copy_file(QV_QVOGG, m_bin / "libqvogg.so", fs::copy_options::overwrite_existing);
         m_source = QV_DEMO_STAGE;
-        m_layout = "--strip";
+        m_layout = "";
     }
 
     // Every ELF file on the medium, relative to it.
@@ -634,6 +653,35 @@ TEST_F(CarriedShipTest, InstallsWithTheLibrariesItCarries) {
     for (const char* wave : {"Wav-Title.wav", "Midi-Title.wav", "Wav-Battle.wav"}) {
         EXPECT_EQ(readFile(music / wave).substr(0, 4), "RIFF") << wave;
     }
+
+    // The copy that the install keeps for removing the game is the shipped
+    // program, which carries no symbols or debugging information.
+    fs::path keptProgram;
+    for (const auto& entry : fs::directory_iterator(home / "data" / "qvsetup-uninstall")) {
+        keptProgram = entry.path() / "qvsetup";
+    }
+    ASSERT_TRUE(fs::is_regular_file(keptProgram)) << keptProgram;
+    EXPECT_EQ(readFile(keptProgram), readFile(m_dest / "qvsetup"));
+    const std::string sections =
+        qvtest::runCommand("readelf -S -W '" + keptProgram.string() + "'").output;
+    EXPECT_NE(sections.find(".dynsym"), std::string::npos) << sections;
+    for (const char* section : {".symtab", ".debug_info"}) {
+        EXPECT_EQ(sections.find(section), std::string::npos) << section;
+    }
+
+    // It runs with the carried libraries through its link to their shared
+    // copy, and its removal takes that copy too.
+    const std::string ldd =
+        qvtest::runCommand("env -u LD_LIBRARY_PATH ldd '" + keptProgram.string() + "'").output;
+    EXPECT_NE(ldd.find((keptProgram.parent_path() / "lib/libQt6Core.so.6").string()),
+              std::string::npos)
+        << ldd;
+    const Result removed =
+        qvtest::runCommand("cd / && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH -u WINEPREFIX HOME='" +
+                           home.string() + "' XDG_DATA_HOME='" + home.string() + "/data' '" +
+                           keptProgram.string() + "' --silent --uninstall");
+    ASSERT_EQ(removed.status, 0) << removed.output;
+    EXPECT_FALSE(fs::exists(home / "data" / "qvsetup-uninstall"));
 }
 
 }  // namespace

@@ -191,6 +191,90 @@ TEST_F(ShortcutExportTest, ADesktopLinkedToTheXdgDesktopGetsAnEntryOnlyBesideALn
               home());
 }
 
+struct GoneRow {
+    const char* name;
+    QString shortcut;
+    bool entryTaken;      // the same game of another prefix wrote the entry since
+    QStringList staying;  // relative to the home folder; {icon} for the icon
+};
+
+// Writes each row's shortcut, deletes the prefix as a player does, and
+// removes what was left behind of each: everything exported for a shortcut
+// that is gone goes, and what a shortcut that is still there uses stays.
+// No prefix is made again.
+class PrefixGoneTest : public ShortcutExportTest {
+protected:
+    void checkGone(const QList<GoneRow>& rows) {
+        const QString home = this->home();
+        const QString prefix = this->prefix();
+        const QString target = QStringLiteral("C:\\Games\\My Game\\game");
+        std::vector<QStringList> exported;
+        for (const GoneRow& row : rows) {
+            Shortcut::write(row.shortcut, target, target + ",0");
+            exported.push_back(Shortcut::exportedFiles(row.shortcut));
+            ASSERT_FALSE(exported.back().isEmpty()) << row.name;
+            if (row.entryTaken) {
+                const QString other = home + "/other-prefix/ゲーム.lnk";
+                writeBytes(other, "a shortcut of another prefix");
+                for (const QString& file : exported.back()) {
+                    if (file.endsWith(".desktop")) {
+                        QByteArray text = readBytes(file);
+                        const qsizetype at = text.indexOf("X-Qvsetup-Shortcut=");
+                        ASSERT_GE(at, 0);
+                        text = text.left(at) + "X-Qvsetup-Shortcut=" + other.toUtf8() + "\n";
+                        writeBytes(file, text);
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(QDir(prefix).removeRecursively());
+        const bool making = WinePrefix::setMaking(false);
+        for (std::size_t i = 0; i < exported.size(); ++i) {
+            const GoneRow& row = rows[i];
+            SCOPED_TRACE(row.name);
+            const QStringList removed =
+                Shortcut::removeExportsLeftBehind(row.shortcut, exported[i]);
+            for (const QString& file : exported[i]) {
+                const bool icon = file.contains("/icons/hicolor/");
+                const bool stays = row.staying.contains(icon ? QStringLiteral("{icon}")
+                                                             : QString(file).remove(home + '/'));
+                EXPECT_EQ(QFileInfo::exists(file), stays) << file.toStdString();
+                EXPECT_EQ(removed.contains(file), !stays) << file.toStdString();
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(prefix));
+        WinePrefix::setMaking(making);
+    }
+};
+
+TEST_F(PrefixGoneTest, WithThePrefixGoneWhatNoShortcutThereUsesGoes) {
+    makePrefix(false);
+    QDir().mkpath(driveC("users/") + WinePrefix::userName() +
+                  "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sub/Other");
+    const QString menu = ".local/share/applications/wine/Programs/";
+    const QString merged = ".config/menus/applications-merged/wine-Programs-";
+    checkGone({{"menu .lnk", programs() + "ゲーム.lnk", false, {}},
+               {"menu folder", programs() + "Sub\\ゲーム.desktop", false, {}},
+               {"menu entry of another prefix's shortcut",
+                programs() + "Sub\\Other\\ゲーム.lnk",
+                true,
+                {menu + "Sub/Other/ゲーム.desktop", merged + "Sub-Other-ゲーム.menu"}},
+               {"desktop .lnk", desktop() + "ゲーム.lnk", false, {}},
+               {"desktop .desktop", desktop() + "ゲーム2.desktop", false, {}}});
+}
+
+TEST_F(PrefixGoneTest, WithThePrefixGoneTheLinkedDesktopKeepsWhatItsShortcutUses) {
+    makePrefix(true);
+    checkGone({{"desktop .desktop, which lies on the desktop itself",
+                desktop() + "ゲーム.desktop",
+                false,
+                {"{icon}"}},
+               {"desktop .lnk, which lies on the desktop itself",
+                desktop() + "ゲーム3.lnk",
+                false,
+                {"Desktop/ゲーム3.desktop", "{icon}"}}});
+}
+
 TEST_F(ShortcutExportTest, TheMenuFilePutsTheEntryInTheWineProgramsSubmenu) {
     makePrefix(false);
     Shortcut::write(programs() + "A&B.lnk", m_target, m_target + ",0");

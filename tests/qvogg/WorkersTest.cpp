@@ -6,10 +6,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -253,6 +258,143 @@ TEST_F(WorkersTest, SegmentedDecodeTakesLongStreamsAndGivesUpOnDamage) {
             EXPECT_TRUE(pcm == expected);
         }
         ov_clear(&decoder);
+    }
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a conversion leaves: its code, the image's fields, whether it wrote,
+// the target's bytes and the folder's names (no temporary file stays).
+struct SaveResult {
+    int32_t code = 0;
+    int32_t channels = 0, pcmBytes = 0, bytesPerSample = 0, sampleRate = 0;
+    bool saved = false;
+    bool exists = false;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> names;
+
+    bool operator==(const SaveResult&) const = default;
+};
+
+// LoadAndSave reduces and writes each part of the file while the later
+// segments decode: on any number of workers it must leave what Load, the
+// transforms, BuildHeader and SaveWav leave on one, for every choice of
+// reductions, also where the decode gives up after much of the file is
+// reduced and written and where the write itself fails part-way.
+TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
+    const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
+    const std::vector<uint8_t> tuneBytes = qvtest::readFile(tune);
+    auto variant = [&](const std::string& name,
+                       const std::function<void(std::vector<uint8_t>&)>& change) {
+        std::vector<uint8_t> bytes = tuneBytes;
+        change(bytes);
+        qvtest::writeFile(folder.file(name), bytes);
+        return folder.file(name);
+    };
+    const std::string out = folder.file("out/Wav-01.wav");
+    struct Row {
+        const char* name;
+        std::string source;
+        // Made before each conversion: what the target folder holds.
+        std::function<void()> before = [] {};
+        // The most bytes a file may have (0: no limit), as a full disk stops a write.
+        rlim_t fileLimit = 0;
+        // The reductions tried: the full copy and the installer's reduced one,
+        // or every choice.
+        std::vector<int32_t> flags = {0, 7};
+    };
+    const std::vector<int32_t> everyFlag = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Row rows[] = {
+        {"long enough for segments", tune, [] {}, 0, everyFlag},
+        {"shorter than one segment", makeTune(folder, "short.ogg", 44100, 2, 1, 0.4f)},
+        {"mono, segments of odd sizes", makeTune(folder, "mono.ogg", 22050, 1, 19.3, 0.2f), [] {},
+         0, everyFlag},
+        {"three channels", makeTune(folder, "three.ogg", 44100, 3, 7, 0.4f), [] {}, 0, everyFlag},
+        {"two links of one format",
+         variant("chain.ogg",
+                 [&](std::vector<uint8_t>& bytes) {
+                     const std::vector<uint8_t> second =
+                         qvtest::readFile(makeTune(folder, "second.ogg", 44100, 2, 9, 0.4f, 7));
+                     bytes.insert(bytes.end(), second.begin(), second.end());
+                 })},
+        {"damaged in the middle",
+         variant("damaged.ogg",
+                 [](std::vector<uint8_t>& bytes) { bytes[bytes.size() / 2] ^= 0x10; })},
+        {"damaged in the last page",
+         variant("late.ogg",
+                 [](std::vector<uint8_t>& bytes) { bytes[bytes.size() - 200] ^= 0x01; })},
+        {"longer than its stated duration",
+         makeTune(folder, "long.ogg", 44100, 2, 20, 0.4f, 3, 44100 * 12)},
+        {"replacing a longer file", tune,
+         [&] { qvtest::writeFile(out, std::vector<uint8_t>(9000000, 0x33)); }},
+        {"read-only target", tune,
+         [&] {
+             qvtest::writeFile(out, std::vector<uint8_t>(100, 0x44));
+             chmod(out.c_str(), 0444);
+         }},
+        {"a folder in the target's place", tune, [&] { std::filesystem::create_directory(out); }},
+        {"the write stops part-way", tune, [] {}, 1 << 20},
+    };
+    auto convert = [&](const Row& row, int32_t flags, int workers, bool inOneStep) {
+        const ThreadsVariable threads(std::to_string(workers));
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::create_directory(folder.file("out"));
+        row.before();
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (row.fileLimit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = saved;
+            tight.rlim_cur = row.fileLimit;
+            setrlimit(RLIMIT_FSIZE, &tight);
+        }
+        SaveResult result;
+        WaveImage image;
+        if (inOneStep) {
+            result.code = image.LoadAndSave(row.source.c_str(), out.c_str(), flags, result.saved);
+        } else {
+            result.code = image.Load(row.source.c_str());
+            if (result.code > 0) {
+                image.Reduce(flags);
+                image.BuildHeader();
+                result.saved = image.SaveWav(out.c_str());
+            }
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        result.channels = image.channels;
+        result.pcmBytes = image.pcmBytes;
+        result.bytesPerSample = image.bytesPerSample;
+        result.sampleRate = image.sampleRate;
+        result.exists = qvtest::exists(out);
+        if (result.exists && std::filesystem::is_regular_file(out)) {
+            result.bytes = qvtest::readFile(out);
+        }
+        chmod(out.c_str(), 0644);
+        result.names = namesIn(folder.file("out"));
+        return result;
+    };
+    for (const Row& row : rows) {
+        for (const int32_t flags : row.flags) {
+            SCOPED_TRACE(std::string(row.name) + ", flags " + std::to_string(flags));
+            const SaveResult reference = convert(row, flags, 1, false);
+            for (const int workers : kWorkerCounts) {
+                SCOPED_TRACE(workers);
+                const SaveResult result = convert(row, flags, workers, true);
+                EXPECT_EQ(result.code, reference.code);
+                EXPECT_EQ(result.saved, reference.saved);
+                EXPECT_EQ(result.names, reference.names);
+                EXPECT_EQ(result.bytes.size(), reference.bytes.size());
+                EXPECT_TRUE(result == reference);
+            }
+        }
     }
 }
 

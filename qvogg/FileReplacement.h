@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qvogg {
+
+// One file made as replaceFile (FileAccess.h) makes it, written in pieces:
+// open() checks the target and creates the hidden, locked temporary file
+// beside it, write() fills it at any offsets, commit() renames it over the
+// target. Until commit() succeeds nothing under the target's name changes;
+// a replacement that is destroyed uncommitted removes its temporary file.
+//
+// Writes may come from several threads, one at a time (the caller orders
+// them); open() and commit() from the thread that owns the object.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Starts a file of size bytes for path (reserved at once, so that a full
+    // disk shows here). False, with nothing created, on every refusal of
+    // replaceFile: a null or empty path, links that loop, a target that is
+    // no regular file or is read-only, a folder that cannot be written.
+    [[nodiscard]] bool open(const char* path, size_t size);
+
+    // Writes size bytes at offset of the file. False when the file is not
+    // open or the write fails or falls short; commit() then fails too.
+    bool write(const uint8_t* data, size_t size, int64_t offset);
+
+    // Gives the written file the target's name (an existing target's
+    // permission bits, and for root its owner, carried over). False, with
+    // the temporary file removed, when it was not open, a write failed or
+    // the rename fails.
+    [[nodiscard]] bool commit();
+
+    // Removes the temporary file, if any; the target stays as it was.
+    void abandon();
+
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    bool openNamed(std::string target, size_t size);
+
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_target;
+    std::string m_tempPath;
+    bool m_exists = false;
+    mode_t m_mode = 0;
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
+};
+
+}  // namespace qvogg
