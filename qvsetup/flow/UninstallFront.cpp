@@ -70,12 +70,12 @@ UninstallFront::Ending UninstallFront::run() {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
     // A prefix that the player deleted took the install folders, the record
-    // and the shortcut files with it: what is left lies outside it.
+    // and the shortcut files with it: what is left lies outside it. An install
+    // folder that is not on drive C: did not go with it, and is refused as it
+    // is with the prefix there.
     const bool prefixGone = !m_fso.DriveExists(QStringLiteral("C:"));
     if (const QString outside =
-            prefixGone
-                ? QString()
-                : Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
+            Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
         !outside.isEmpty()) {
         return {Kind::refused, UninstallTexts::outside().arg(title, manifestFile, outside)};
     }

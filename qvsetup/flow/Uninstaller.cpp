@@ -60,10 +60,13 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
 QString Uninstaller::firstOutside(const InstallManifest& manifest, const QString& recordFolder,
                                   const QString& keptFolder) const {
     const QString driveC = QStringLiteral("C:\\");
+    // Without drive C: (the prefix is gone) nothing of it is reached, and
+    // where its folders led cannot be looked at.
+    const bool haveDriveC = m_fso.DriveExists(driveC);
     const QStringList& roots = manifest.installFolders();
     for (const QString& root : roots) {
         if (!isBelow(root, driveC) || WindowsPath::names(root).isEmpty() ||
-            !m_fso.FoldersNest(root, driveC)) {
+            (haveDriveC && !m_fso.FoldersNest(root, driveC))) {
             return root;
         }
     }

@@ -66,11 +66,12 @@ public:
     Result remove(const InstallManifest& manifest, const Places& places) const;
 
     // The first path of the manifest that a removal must not touch, or "":
-    // an install folder that does not lie inside drive C: (links followed),
-    // or the drive's root itself, and a file that lies neither below an
-    // install folder nor in the record or the kept folder (no install writes
-    // one elsewhere: such a manifest was edited). Checked before anything is
-    // removed, so that such a manifest removes nothing.
+    // an install folder that does not lie inside drive C: (links followed,
+    // while the prefix has the drive), or the drive's root itself, and a
+    // file that lies neither below an install folder nor in the record or
+    // the kept folder (no install writes one elsewhere: such a manifest was
+    // edited). Checked before anything is removed, so that such a manifest
+    // removes nothing.
     QString firstOutside(const InstallManifest& manifest, const QString& recordFolder,
                          const QString& keptFolder = QString()) const;
 

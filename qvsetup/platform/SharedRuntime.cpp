@@ -248,6 +248,29 @@ QString runtimeFolderOf(const QString& link) {
            QLatin1String(SharedRuntime::kFolderName);
 }
 
+constexpr qsizetype kDigestLength = 40;
+
+// True for a digest as share names its copies: 40 lowercase hex digits.
+bool isDigest(const QString& text) {
+    return text.size() == kDigestLength && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                      (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+           });
+}
+
+// The process number of a temporary name <base><marker><pid>; "" when name
+// is not one.
+QString pidOf(const QString& name, const QString& base, QLatin1String marker) {
+    if (!name.startsWith(base) || name.mid(base.size(), marker.size()) != marker) {
+        return QString();
+    }
+    const QString pid = name.mid(base.size() + marker.size());
+    return !pid.isEmpty() && std::all_of(pid.cbegin(), pid.cend(),
+                                         [](QChar c) { return c.isDigit() && c.unicode() < 128; })
+               ? pid
+               : QString();
+}
+
 // The digest a link refers to: its text is ../runtime/<digest>/<name>.
 QString digestOfLink(const QString& link) {
     const QString text = linkText(link);
@@ -257,11 +280,7 @@ QString digestOfLink(const QString& link) {
         return QString();
     }
     const QStringList parts = text.mid(prefix.size()).split(QLatin1Char('/'));
-    if (parts.size() != 2 || parts[0].size() != 40 || parts[1] != QFileInfo(link).fileName() ||
-        std::any_of(parts[0].cbegin(), parts[0].cend(), [](QChar c) {
-            return !((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                     (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
-        })) {
+    if (parts.size() != 2 || !isDigest(parts[0]) || parts[1] != QFileInfo(link).fileName()) {
         return QString();
     }
     return parts[0];
@@ -345,7 +364,7 @@ void SharedRuntime::share(const QString& carried, const QString& link, const QSt
             throwSystemError(HostOperation::CopyFile, windowsPath, link, error);
         }
     }
-    sweep(QFileInfo(QFileInfo(link).path()).path(), windowsPath);
+    sweep(QFileInfo(QFileInfo(link).path()).path(), QFileInfo(link).fileName(), windowsPath);
 }
 
 void SharedRuntime::release(const QString& link, const QString& windowsPath) {
@@ -365,10 +384,11 @@ void SharedRuntime::release(const QString& link, const QString& windowsPath) {
     if (isShared(link) && ::unlink(encoded(link).constData()) != 0 && errno != ENOENT) {
         throwSystemError(HostOperation::DeleteFile, windowsPath, link, errno);
     }
-    sweep(QFileInfo(QFileInfo(link).path()).path(), windowsPath);
+    sweep(QFileInfo(QFileInfo(link).path()).path(), QFileInfo(link).fileName(), windowsPath);
 }
 
-void SharedRuntime::sweep(const QString& keptFolders, const QString& windowsPath) {
+void SharedRuntime::sweep(const QString& keptFolders, const QString& linkName,
+                          const QString& windowsPath) {
     const QString runtime = keptFolders + QLatin1Char('/') + QLatin1String(kFolderName);
     // The copies that a kept folder refers to.
     QStringList referred;
@@ -384,31 +404,41 @@ void SharedRuntime::sweep(const QString& keptFolders, const QString& windowsPath
             }
         }
     }
+    // Only the names that share and sweep give are looked at: anything else
+    // in the folder is not theirs to remove.
     const QString pid = QString::number(::getpid());
     for (const QString& name : namesIn(runtime)) {
+        const QString digest = name.left(kDigestLength);
+        if (!isDigest(digest)) {
+            continue;
+        }
         const QString path = runtime + QLatin1Char('/') + name;
-        if (name.contains(kGone)) {
+        if (name == digest) {
+            if (!referred.contains(name)) {
+                const QString gone = path + kGone + pid;
+                if (::rename(encoded(path).constData(), encoded(gone).constData()) != 0) {
+                    throwSystemError(HostOperation::DeleteFolder, windowsPath, path, errno);
+                }
+                deleteTree(gone, windowsPath);
+            }
+        } else if (!pidOf(name, digest, kGone).isEmpty()) {
             deleteTree(path, windowsPath);
-        } else if (const qsizetype part = name.indexOf(kPart); part >= 0) {
+        } else if (const QString maker = pidOf(name, digest, kPart);
+                   !maker.isEmpty() && !processLives(maker)) {
             // A copy that a run still makes is that run's.
-            if (!processLives(name.mid(part + kPart.size()))) {
-                deleteTree(path, windowsPath);
-            }
-        } else if (!referred.contains(name)) {
-            const QString gone = path + kGone + pid;
-            if (::rename(encoded(path).constData(), encoded(gone).constData()) != 0) {
-                throwSystemError(HostOperation::DeleteFolder, windowsPath, path, errno);
-            }
-            deleteTree(gone, windowsPath);
+            deleteTree(path, windowsPath);
         }
     }
     // Links that a killed share left under their own names.
     for (const QString& kept : namesIn(keptFolders)) {
         const QString folder = keptFolders + QLatin1Char('/') + kept;
         for (const QString& name : namesIn(folder)) {
-            if (const qsizetype at = name.indexOf(kLinkPart);
-                at >= 0 && !processLives(name.mid(at + kLinkPart.size()))) {
-                ::unlink(encoded(folder + QLatin1Char('/') + name).constData());
+            const QString path = folder + QLatin1Char('/') + name;
+            const QString maker = pidOf(name, linkName, kLinkPart);
+            struct stat st;
+            if (!maker.isEmpty() && !processLives(maker) && lstatOf(path, st) &&
+                S_ISLNK(st.st_mode)) {
+                ::unlink(encoded(path).constData());
             }
         }
     }

@@ -50,5 +50,10 @@ public:
     static void release(const QString& link, const QString& windowsPath);
 
 private:
-    static void sweep(const QString& keptFolders, const QString& windowsPath);
+    // Removes the copies that no kept folder below keptFolders refers to,
+    // what killed runs left under temporary names (of copies, and of links
+    // named linkName), and the runtime folder when it is empty. Nothing
+    // under another name is touched.
+    static void sweep(const QString& keptFolders, const QString& linkName,
+                      const QString& windowsPath);
 };

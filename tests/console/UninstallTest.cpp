@@ -219,6 +219,29 @@ TEST_F(Uninstall, KeptFoldersShareOneCopyOfWhatTheInstallerCarries) {
     EXPECT_EQ(differences(before, withoutSecondPrefix(withoutSharedMenuFiles())), "");
 }
 
+// What lies in the folder of the shared copies under names that no install
+// gives (a file and a folder of the player's, a name that only looks like a
+// copy's) stays through the install and the removal of a game that shares
+// a copy there.
+TEST_F(Uninstall, TheSharedCopiesFolderKeepsWhatIsNotACopy) {
+    const fs::path runtime = home() / ".local/share/qvsetup-uninstall/runtime";
+    const std::vector<fs::path> foreign = {
+        runtime / "メモ.txt", runtime / "写真/1.png",
+        runtime / "0123456789abcdef0123456789abcdef01234567.bak/lib/a.so",
+        runtime / "0123456789abcdef0123456789abcdef01234567.part-x/lib/a.so"};
+    for (const fs::path& file : foreign) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "the player's";
+    }
+    install(carriedMedium(m_medium, m_root));
+    ASSERT_TRUE(fs::is_symlink(kept() / "lib"));
+    const Ran removed = qvsetup(kept(), {"--silent", "--uninstall"});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    for (const fs::path& file : foreign) {
+        EXPECT_EQ(readFile(file), "the player's") << file;
+    }
+}
+
 // An install or a removal killed at any moment of its work on the shared
 // copy, then run again, ends as an undisturbed one: one complete copy under
 // its final name while a kept folder refers to it, none once none does, and
@@ -406,6 +429,33 @@ TEST_F(Uninstall, APrefixThePlayerDeletedIsNotMadeAgainAndWhatLayOutsideItGoes) 
     const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+}
+
+// A game installed into a host folder outside drive C: (--dir with a host
+// path) did not go with the prefix: a removal without the prefix refuses it
+// as one with the prefix does, and says of no folder that it is gone.
+TEST_F(Uninstall, AnInstallFolderOutsideDriveCIsNotGoneWithThePrefix) {
+    const fs::path folder = world() / "games/Ruritama";
+    const Ran installed = qvsetup(m_medium, {"--silent", "--menu", "--dir", folder.string()});
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    std::string windowsFolder = "Z:" + folder.string() + "\\";
+    std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+    const fs::path keptFolder = kept();
+    ASSERT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "prefix gone" : "prefix there");
+        if (gone) {
+            fs::remove_all(prefix());
+        }
+        const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
+        EXPECT_EQ(removed.status, 1) << removed.out << removed.err;
+        EXPECT_TRUE(contains(removed.err, "の外にある " + windowsFolder + " を挙げています"))
+            << removed.err;
+        EXPECT_FALSE(contains(removed.err, "はすでにありません")) << removed.err;
+        EXPECT_TRUE(fs::exists(folder / "ruritama"));
+        EXPECT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
+        EXPECT_EQ(fs::exists(prefix()), !gone) << "a prefix was made";
+    }
 }
 
 // A game installed by an earlier version of the installer, which kept the
