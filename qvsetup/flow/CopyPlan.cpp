@@ -29,6 +29,7 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
         m_steps.push_back(std::move(step));
     }
     m_destinations.resize(folders);
+    m_claimed.resize(folders);
     try {
         m_destinations[0] = m_fso.MapFolder(destination);
     } catch (...) {
@@ -67,15 +68,15 @@ void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& fin
             return;
         }
         HostFolder& target = *m_destinations[step.folder];
-        const auto earlier =
-            m_claimed.constFind(target.hostPathOf(target.find(step.name).hostName));
-        if (earlier != m_claimed.constEnd()) {
+        QHash<QString, size_t>& claimed = m_claimed[step.folder];
+        const HostFolder::Entry found = target.find(step.name);
+        const auto earlier = claimed.constFind(found.hostName);
+        if (earlier != claimed.constEnd()) {
             finishEarlier(*earlier);
         }
-        step.copy = m_fso.PlanCopyFile(*step.entry, target, step.name, m_overWrite);
+        step.copy = m_fso.PlanCopyFile(*step.entry, target, step.name, m_overWrite, &found);
         if (step.copy) {
-            m_claimed.insert(step.copy->destinationHost,
-                             static_cast<size_t>(&step - m_steps.data()));
+            claimed.insert(found.hostName, static_cast<size_t>(&step - m_steps.data()));
         }
     } catch (...) {
         step.error = std::current_exception();

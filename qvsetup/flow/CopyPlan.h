@@ -71,7 +71,8 @@ private:
     std::vector<Step> m_steps;
     // Each folder's mapping at the destination, by number, once opened.
     std::vector<std::optional<HostFolder>> m_destinations;
-    QHash<QString, size_t> m_claimed;  // destination host path -> step copying there
+    // For each folder, by number: host name of a file -> the step copying there.
+    std::vector<QHash<QString, size_t>> m_claimed;
     size_t m_decided = 0;
     bool m_stopped = false;
 };

@@ -78,12 +78,28 @@ void InstallManifest::addInstallFolder(const QString& path) {
     }
 }
 
-void InstallManifest::addFolder(const QString& path) {
+bool InstallManifest::addFolder(const QString& path) {
     // One form for every folder: "C:\Game\" and "C:\Game" are one folder.
-    m_folders.insert(WindowsPath::withoutTrailingSeparator(path), true);
+    const QString folder = WindowsPath::withoutTrailingSeparator(path);
+    if (m_folders.contains(folder)) {
+        return false;
+    }
+    m_folders.insert(folder, true);
+    return true;
 }
 
 void InstallManifest::addFile(const QString& path, Stamp stamp) { m_files.insert(path, stamp); }
+
+void InstallManifest::addFiles(const std::vector<std::pair<QString, Stamp>>& sorted) {
+    // Unshared first: a shared map would be copied again for every hint.
+    m_files.detach();
+    auto at = m_files.end();
+    for (const auto& [path, stamp] : sorted) {
+        // The place after the last one: right unless a listed path lies
+        // between the two, when the map searches as usual.
+        at = m_files.insert(at == m_files.end() ? at : std::next(at), path, stamp);
+    }
+}
 
 void InstallManifest::addPlanned(const QString& path, Stamp stamp) {
     m_planned.insert(path, stamp);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the installs of one game wrote, so that the game can be removed again
 // without touching anything else. It lies beside the install record, as
@@ -64,9 +66,13 @@ public:
     static std::optional<InstallManifest> parse(const QByteArray& text, int* badLine = nullptr);
 
     void addInstallFolder(const QString& path);
-    void addFolder(const QString& path);
+    // Adds the folder; false when it was listed already.
+    bool addFolder(const QString& path);
     // Adds the file, or gives a listed one its new stamp.
     void addFile(const QString& path, Stamp stamp);
+    // The same for many files, given in the order of their paths (QString's
+    // own): each goes in beside the one before, without a search.
+    void addFiles(const std::vector<std::pair<QString, Stamp>>& sorted);
     // Lists a file about to be written, with the stamp it will have; a
     // file line of it, if any, stays as it is.
     void addPlanned(const QString& path, Stamp stamp);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "DiskSpace.h"
 #include "InstallManifest.h"
@@ -126,16 +127,17 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     QHash<QString, QString> musicNames;  // key -> Windows path
     const QString musicKey = key(clsFso::AddPath(QString(), plan.musicFolder));
 
-    const auto copyFile = [&](const QByteArray& sourceHost, const QString& target) {
-        const bool exists = m_fso.FileExists(target);
-        if (exists && !plan.overWrite) {
-            return false;  // kept as it is
+    // A copy of bytes onto target; existing: the host path of the file there,
+    // when there is one. False when that file is kept as it is.
+    const auto copyFile = [&](uint64_t bytes, const QString& target,
+                              const std::optional<QByteArray>& existing) {
+        if (existing && !plan.overWrite) {
+            return false;
         }
-        const uint64_t bytes = DiskSpace::copyBytes(sourceHost, plan.installBlock);
-        const Replacement r =
-            replacing(bytes, exists ? DiskSpace::allocatedBytes(host(target)) : 0, exists);
+        const Replacement r = replacing(bytes, existing ? DiskSpace::allocatedBytes(*existing) : 0,
+                                        existing.has_value());
         need.tree += r.grows;
-        if (exists) {
+        if (existing) {
             passing.push_back(r.passing);
         }
         manifest.addFile(target, {static_cast<int64_t>(bytes), kWidestStamp});
@@ -144,24 +146,44 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
 
     if (plan.tree != nullptr && !plan.tree->folder.isEmpty()) {
         const qsizetype cut = plan.tree->folder.size();
+        // Each folder of the tree is mapped at the destination once, and its
+        // names read once, rather than the path of every file mapped anew.
+        QHash<QString, HostFolder> destinations;  // relative folder path -> its mapping
+        destinations.insert(QString(), m_fso.MapFolder(plan.installFolder));
         for (const HostTree::Entry& entry : plan.tree->entries) {
-            const QString target = plan.installFolder + entry.path.mid(cut);
+            const QString relative = entry.path.mid(cut);
+            const QString target = plan.installFolder + relative;
+            const qsizetype slash = relative.lastIndexOf(QLatin1Char('\\'));
+            const QString name = relative.mid(slash + 1);
+            HostFolder& in =
+                destinations.find(slash < 0 ? QString() : relative.left(slash)).value();
             if (entry.isFolder) {
                 if (!m_fso.FolderExists(target)) {
                     manifest.addFolder(target);
                     need.tree += plan.installBlock;
                 }
+                destinations.insert(relative, in.child(name, in.find(name).hostName));
                 continue;
             }
-            const bool written = copyFile(entry.hostPath, target);
+            QString targetHost;
+            const bool exists = m_fso.FileExistsIn(in, name, &targetHost);
+            const std::optional<QByteArray> existing =
+                exists ? std::optional<QByteArray>(targetHost.toUtf8()) : std::nullopt;
+            const uint64_t bytes =
+                DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
+                                     entry.allocated, plan.installBlock);
+            const bool written = copyFile(bytes, target, existing);
             if (key(folderOf(target)) == musicKey) {
-                music.insert(key(target), written ? entry.hostPath : host(target));
+                music.insert(key(target), written ? entry.hostPath : targetHost.toUtf8());
                 musicNames.insert(key(target), target);
             }
         }
     }
     if (!plan.helpSource.isEmpty() && m_fso.FileExists(plan.helpSource)) {
-        copyFile(host(plan.helpSource), plan.helpTarget);
+        copyFile(DiskSpace::copyBytes(host(plan.helpSource), plan.installBlock), plan.helpTarget,
+                 m_fso.FileExists(plan.helpTarget)
+                     ? std::optional<QByteArray>(host(plan.helpTarget))
+                     : std::nullopt);
     }
 
     // The music pass, as it will find the folder: its sources in the order

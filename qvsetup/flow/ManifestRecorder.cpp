@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "HostError.h"
 #include "clsFso.h"
@@ -41,6 +42,9 @@ QString ManifestRecorder::fileIn(const QString& recordFolder) {
 }
 
 void ManifestRecorder::save(bool force) {
+    if (force) {
+        listCopied();
+    }
     if (!m_changed) {
         return;
     }
@@ -70,34 +74,75 @@ void ManifestRecorder::FileWritten(const QString& strPath) {
 
 void ManifestRecorder::FileCopied(const QString& strPath, const FileStamp& stamp) {
     // The copy knows what it left: the file need not be looked up again.
-    m_manifest.addFile(strPath, {stamp.size, stamp.modified});
+    const InstallManifest::Stamp copied{stamp.size, stamp.modified};
+    const auto planned = m_plannedFiles.find(strPath);
+    if (planned != m_plannedFiles.end() && planned->stamp == copied) {
+        if (planned->state == PlannedFile::State::planned) {
+            planned->state = PlannedFile::State::copied;
+            m_copiedUnlisted = true;
+        }
+        return;
+    }
+    m_manifest.addFile(strPath, copied);
     m_changed = true;
     save(false);
 }
 
+void ManifestRecorder::listCopied() {
+    if (!m_copiedUnlisted) {
+        return;
+    }
+    m_copiedUnlisted = false;
+    // In the order of the planned lines, which is the order of the file lines.
+    std::vector<std::pair<QString, InstallManifest::Stamp>> copied;
+    const QMap<QString, InstallManifest::Stamp>& planned = m_manifest.planned();
+    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        const auto file = m_plannedFiles.find(it.key());
+        if (file != m_plannedFiles.end() && file->state == PlannedFile::State::copied) {
+            file->state = PlannedFile::State::listed;
+            copied.emplace_back(it.key(), file->stamp);
+        }
+    }
+    m_manifest.addFiles(copied);
+    m_changed = true;
+}
+
 void ManifestRecorder::addPlanned(const QString& strPath, const FileStamp& stamp) {
-    m_manifest.addPlanned(strPath, {stamp.size, stamp.modified});
+    const InstallManifest::Stamp planned{stamp.size, stamp.modified};
+    m_manifest.addPlanned(strPath, planned);
+    m_plannedFiles.insert(strPath, {planned});
     m_changed = true;
 }
 
 void ManifestRecorder::settlePlanned() {
+    listCopied();
     const QMap<QString, InstallManifest::Stamp> planned = m_manifest.planned();
     if (planned.isEmpty()) {
         return;
     }
+    const QMap<QString, InstallManifest::Stamp>& files = m_manifest.files();
     for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        // A file the run has listed with that stamp (a copy told of it) is
+        // not looked at again.
+        const auto listed = files.constFind(it.key());
+        if (listed != files.cend() && *listed == *it) {
+            continue;
+        }
         const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
         if (now && now->size == it->size && now->modified == it->modified) {
             m_manifest.addFile(it.key(), *it);
         }
     }
     m_manifest.clearPlanned();
+    m_plannedFiles.clear();
     m_changed = true;
 }
 
 void ManifestRecorder::FolderCreated(const QString& strPath) {
-    m_manifest.addFolder(strPath);
-    m_changed = true;
+    // A folder listed before the copy made it changes nothing.
+    if (m_manifest.addFolder(strPath)) {
+        m_changed = true;
+    }
 }
 
 void ManifestRecorder::addInstallFolder(const QString& strPath) {

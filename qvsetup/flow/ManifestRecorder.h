@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -38,7 +39,8 @@ public:
     const InstallManifest& manifest() const { return m_manifest; }
 
     // Writes the manifest when it changed; at most once a kManifestPauseMs
-    // when not forced.
+    // when not forced. A forced write lists the files copied as planned
+    // first (FileCopied).
     void save(bool force = true);
 
     // Lists a file that the install has just written, with its stamp now;
@@ -47,7 +49,10 @@ public:
     // The same, and writes the manifest when the pause is over.
     void FileWritten(const QString& strPath);
     // Lists a copied file with the stamp the copy left it with, and writes
-    // the manifest when the pause is over.
+    // the manifest when the pause is over. A file copied with the stamp it
+    // was planned with (addPlanned) is listed by its planned line already: it
+    // is listed as written at the next forced save, and the manifest is not
+    // written again for it meanwhile.
     void FileCopied(const QString& strPath, const FileStamp& stamp);
     // Lists a file that the install is about to write, with the stamp it
     // will have, before it is written (and the manifest is saved).
@@ -66,10 +71,20 @@ public:
     void removeShortcut(const QString& strPath);
 
 private:
+    // Lists the files copied as planned that are not listed yet.
+    void listCopied();
+
     const clsFso& m_fso;
     QString m_recordFolder;
     QString m_legacyFile;  // a manifest to remove once this one is written, or ""
     InstallManifest m_manifest;
     bool m_changed = false;
     QElapsedTimer m_saved;
+    // This run's planned files, by path, for the copy's reports.
+    struct PlannedFile {
+        InstallManifest::Stamp stamp;
+        enum class State { planned, copied, listed } state = State::planned;
+    };
+    QHash<QString, PlannedFile> m_plannedFiles;
+    bool m_copiedUnlisted = false;  // a file copied as planned is not listed yet
 };

@@ -92,6 +92,10 @@ public:
     // them at most about 60 times a second; what the flow reads back is
     // always what it set.
     virtual void processEvents() = 0;
+    // The same for an update that comes many times a second (each file of a
+    // copy): a window may leave the round out when its last one was less
+    // than a moment ago. Without that, every call is a round.
+    virtual void processEventsWhenDue() { processEvents(); }
 
     enum class Paint {
         whenDue,  // once a 60th of a second has passed since the last repaint

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "clsSetup.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,7 +55,13 @@ void clsSetup::ProgressFile() {
     SetupWindow& w = window();
     w.setText(Control::lblProgress, CopyText + countText(FileCount, FileMax));
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));
-    w.processEvents();
+    // The event loop runs for the first and the last file whatever the
+    // window does between them.
+    if (FileCount == 1 || FileCount >= FileMax) {
+        w.processEvents();
+    } else {
+        w.processEventsWhenDue();
+    }
     paintLast(FileCount, FileMax);
 }
 
@@ -69,9 +77,24 @@ void clsSetup::ProgressMusic() {
 }
 
 QString clsSetup::countText(int32_t count, int32_t total) {
-    return QStringLiteral(" ") + QString::number(count) + QStringLiteral("/") +
-           QString::number(total) + QStringLiteral(" (") +
-           QString::number(percentDone(count - 1, total)) + QStringLiteral("%)");
+    // Made for every file of a copy: appended in place, the numbers written
+    // without strings of their own.
+    QString text;
+    text.reserve(40);
+    const auto number = [&text](int32_t value) {
+        std::array<char, 12> digits{};  // "-2147483648"
+        const std::to_chars_result written =
+            std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        text += QLatin1StringView(digits.data(), written.ptr - digits.data());
+    };
+    text += QLatin1Char(' ');
+    number(count);
+    text += QLatin1Char('/');
+    number(total);
+    text += QLatin1StringView(" (");
+    number(percentDone(count - 1, total));
+    text += QLatin1StringView("%)");
+    return text;
 }
 
 QString clsSetup::musicCountText(int32_t count, int32_t total) {

@@ -67,7 +67,9 @@ public:
     static QString versionLine(const QString& oldVer, const QString& newVer);
 
     // Announces the next file of the tree copy: label, bar, one pass of the
-    // event loop. FileMax is at least 1 whenever it runs.
+    // event loop for the first and the last file and, between them, when the
+    // window finds one due (processEventsWhenDue). FileMax is at least 1
+    // whenever it runs.
     void ProgressFile();
 
     // Announces the next music source: DcBaseText, label, bar, one pass of

@@ -84,7 +84,10 @@ void removeLeftovers(const QByteArray& folder) {
     static std::array<QByteArray, kRemembered> lastFolders;
     static size_t next = 0;
     const std::lock_guard<std::mutex> lock(guard);
-    if (std::find(lastFolders.begin(), lastFolders.end(), folder) != lastFolders.end()) {
+    // The folder of the last call first: a copy writes a folder's files one
+    // after another.
+    if (lastFolders[(next + kRemembered - 1) % kRemembered] == folder ||
+        std::find(lastFolders.begin(), lastFolders.end(), folder) != lastFolders.end()) {
         return;
     }
     lastFolders[next] = folder;
@@ -183,7 +186,8 @@ AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString window
     } else {
         lookAtFinal(hostPath);
     }
-    m_folder = folderOf(QFile::encodeName(m_hostPath));
+    m_final = QFile::encodeName(m_hostPath);
+    m_folder = folderOf(m_final);
     removeLeftovers(m_folder);
 
     // Invisible until commit() gives it a name; nothing is left of it when
@@ -287,7 +291,7 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
     if (sync && ::fsync(m_fd) != 0) {
         fail(errno);
     }
-    QByteArray final = QFile::encodeName(m_hostPath);
+    QByteArray final = m_final;
     const auto linkFinal = [&] { return linkOpenFile(m_fd, final); };
     bool linked = m_tempPath.isEmpty() && m_finalAbsent && linkFinal();
     if (!linked && m_finalUnseen && errno == EEXIST) {

@@ -74,6 +74,7 @@ private:
     void lookAtFinal(const QString& hostPath);
 
     QString m_hostPath;  // the final file, links followed
+    QByteArray m_final;  // the same, as the host writes it
     HostOperation m_operation;
     QString m_windowsPath;
     QByteArray m_folder;               // the final file's folder, ending in '/'

@@ -101,6 +101,14 @@ uint64_t DiskSpace::copyBytes(const QByteArray& hostPath, uint64_t blockSize) {
     return bytes;
 }
 
+uint64_t DiskSpace::copyBytes(const QByteArray& hostPath, uint64_t size, uint64_t allocated,
+                              uint64_t blockSize) {
+    if (allocated >= size) {
+        return roundUp(size, blockSize);
+    }
+    return copyBytes(hostPath, blockSize);
+}
+
 uint64_t DiskSpace::allocatedBytes(const QByteArray& hostPath) {
     struct stat st;
     if (::stat(hostPath.constData(), &st) != 0) {

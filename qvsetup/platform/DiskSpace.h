@@ -28,6 +28,10 @@ public:
     // blocks than bytes) its parts that hold data, each rounded so, since
     // the copy keeps its holes. 0 for a file that is not there.
     static uint64_t copyBytes(const QByteArray& hostPath, uint64_t blockSize);
+    // The same for a file whose size and allocation (st_blocks in bytes) a
+    // listing has seen: the file itself is looked at only when it is sparse.
+    static uint64_t copyBytes(const QByteArray& hostPath, uint64_t size, uint64_t allocated,
+                              uint64_t blockSize);
 
     // What the host file takes now, as its file system counts it (st_blocks);
     // 0 when it is not there.

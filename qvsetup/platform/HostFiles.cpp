@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "DiskSpace.h"
@@ -53,6 +54,8 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
+    // Hands the descriptor over: it is no longer closed here.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -180,16 +183,33 @@ QString changedWhileCopied() {
         "インストールしないため、インストールできません。");
 }
 
-// The source of a copy, opened; -1 when it is gone. A listed source is opened
-// from its folder, neither the folder nor the file through a link, and must
-// be the file the listing saw: a name swapped for a link, or for another
-// file, after the listing is refused rather than followed.
-int openSource(const HostFiles::Copy& copy, HostOperation operation, const QString& source) {
+// A source's host path, decoded only for the message of a failure: a copy
+// that goes well never needs it as text.
+struct SourceName {
+    const QByteArray& host;
+    operator QString() const { return QFile::decodeName(host); }
+};
+
+// The source of a copy, opened, with what is there in st; -1 when it is
+// gone. A listed source is opened from its folder, neither the folder nor the
+// file through a link, and must be the file the listing saw: a name swapped
+// for a link, or for another file, after the listing is refused rather than
+// followed.
+int openSource(const HostFiles::Copy& copy, HostOperation operation, const SourceName& source,
+               struct stat& st, HostFiles::SourceFolder* kept) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!copy.listed) {
         const int fd = ::open(copy.sourceHost.constData(), kFlags);
-        if (fd < 0 && errno != ENOENT) {
-            throwSystemError(operation, copy.sourceWindows, source, errno);
+        if (fd < 0) {
+            if (errno != ENOENT) {
+                throwSystemError(operation, copy.sourceWindows, source, errno);
+            }
+            return fd;
+        }
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throwSystemError(operation, copy.sourceWindows, source, error);
         }
         return fd;
     }
@@ -202,21 +222,33 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const QStri
         }
         throwSystemError(operation, copy.sourceWindows, source, error);
     };
-    FileDescriptor in(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0) {
-        if (errno == ENOENT) {
-            return -1;
+    // The folder kept open from the last copy serves when it is this one.
+    int folderFd = kept != nullptr && kept->fd >= 0 && kept->path == folder ? kept->fd : -1;
+    std::optional<FileDescriptor> opened;
+    if (folderFd < 0) {
+        opened.emplace(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened->get() < 0) {
+            if (errno == ENOENT) {
+                return -1;
+            }
+            refused(errno);
         }
-        refused(errno);
+        folderFd = opened->get();
+        if (kept != nullptr) {
+            if (kept->fd >= 0) {
+                ::close(kept->fd);
+            }
+            kept->fd = opened->release();
+            kept->path = folder;
+        }
     }
-    const int fd = ::openat(in.get(), name.constData(), kFlags | O_NOFOLLOW);
+    const int fd = ::openat(folderFd, name.constData(), kFlags | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) {
             return -1;
         }
         refused(errno);
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != copy.listed->device ||
         static_cast<uint64_t>(st.st_ino) != copy.listed->inode) {
         ::close(fd);
@@ -230,7 +262,7 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const QStri
 // process's memory, else by reads and writes. Stops early at the source's
 // end (a file cut short while it is copied). The bytes copied.
 off_t copyExtent(int in, AtomicFile& out, off_t from, off_t length, HostOperation operation,
-                 const QString& sourcePath, const QString& source) {
+                 const QString& sourcePath, const SourceName& source) {
     static constexpr size_t kKernelChunk = size_t{1} << 30;
     off_t done = 0;
     bool kernel = true;
@@ -292,20 +324,23 @@ off_t copyExtent(int in, AtomicFile& out, off_t from, off_t length, HostOperatio
 
 void HostFiles::setCopySeam(CopySeam seam) { g_copySeam = seam; }
 
-bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp) {
+HostFiles::SourceFolder::~SourceFolder() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, SourceFolder* folder) {
     const HostOperation operation = HostOperation::CopyFile;
-    const QString source = QFile::decodeName(copy.sourceHost);
+    const SourceName source{copy.sourceHost};
     const QString& destination = copy.destinationHost;
     const QString& sourcePath = copy.sourceWindows;
     const QString& destinationPath = copy.destinationWindows;
 
-    FileDescriptor in(openSource(copy, operation, source));
+    struct stat sourceStat;
+    FileDescriptor in(openSource(copy, operation, source, sourceStat, folder));
     if (in.get() < 0) {
         return false;
-    }
-    struct stat sourceStat;
-    if (::fstat(in.get(), &sourceStat) != 0) {
-        throwSystemError(operation, sourcePath, source, errno);
     }
     if (!S_ISREG(sourceStat.st_mode)) {
         throwSystemError(operation, sourcePath, source,

@@ -80,11 +80,25 @@ public:
         };
         std::optional<Listed> listed;
     };
+    // The folder of the listed source copied last, kept open for the copies
+    // that follow, so that the files of one folder are opened from it
+    // without the folder being opened again for each. Closed when the object
+    // goes; one object belongs to one thread.
+    struct SourceFolder {
+        SourceFolder() = default;
+        ~SourceFolder();
+        SourceFolder(const SourceFolder&) = delete;
+        SourceFolder& operator=(const SourceFolder&) = delete;
+        QByteArray path;
+        int fd = -1;
+    };
     // copyFile on mapped paths; false, with nothing done, when the source is
-    // gone. Safe to run on several threads at once, each with its own files.
-    // The stamp, when asked for, is what the copy was left with. The holes
-    // of a sparse source stay holes in the copy.
-    static bool copyMapped(const Copy& copy, FileStamp* stamp = nullptr);
+    // gone. Safe to run on several threads at once, each with its own files
+    // (and its own folder, when given). The stamp, when asked for, is what
+    // the copy was left with. The holes of a sparse source stay holes in the
+    // copy.
+    static bool copyMapped(const Copy& copy, FileStamp* stamp = nullptr,
+                           SourceFolder* folder = nullptr);
 
     // For tests: runs with the source's host path once a copy has opened and
     // checked its source, before any of its data is copied, so that a test

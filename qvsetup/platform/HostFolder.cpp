@@ -42,11 +42,14 @@ HostFolder::Entry HostFolder::find(const QString& name) {
     if (!m_indexed) {
         readIndex();
     }
-    const QByteArray raw = QFile::encodeName(name);
-    if (m_names.contains(raw)) {
+    m_lookedUp = name;
+    m_lookedUpRaw = QFile::encodeName(name);
+    m_lookedUpFolded.clear();
+    if (m_names.contains(m_lookedUpRaw)) {
         return {name, true};
     }
-    const auto match = m_byFolded.constFind(name.toCaseFolded());
+    m_lookedUpFolded = name.toCaseFolded();
+    const auto match = m_byFolded.constFind(m_lookedUpFolded);
     if (match != m_byFolded.constEnd()) {
         return {QFile::decodeName(*match), true};
     }
@@ -54,17 +57,24 @@ HostFolder::Entry HostFolder::find(const QString& name) {
 }
 
 void HostFolder::noteMade(const QString& hostName) {
-    if (m_indexed) {
+    if (!m_indexed) {
+        return;
+    }
+    if (hostName == m_lookedUp) {
+        index(m_lookedUpRaw, m_lookedUpFolded);
+    } else {
         index(QFile::encodeName(hostName));
     }
 }
 
-void HostFolder::index(const QByteArray& rawName) {
+void HostFolder::index(const QByteArray& rawName, QString folded) {
     if (m_names.contains(rawName)) {
         return;
     }
     m_names.insert(rawName);
-    const QString folded = QFile::decodeName(rawName).toCaseFolded();
+    if (folded.isEmpty()) {
+        folded = QFile::decodeName(rawName).toCaseFolded();
+    }
     QByteArray& first = m_byFolded[folded];
     if (first.isEmpty() || rawName < first) {
         first = rawName;

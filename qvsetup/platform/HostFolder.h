@@ -54,11 +54,18 @@ private:
           m_hostPath(std::move(hostPath)),
           m_indexed(known) {}
     void readIndex();
-    void index(const QByteArray& rawName);
+    // folded: the name decoded and case-folded, when the caller has it.
+    void index(const QByteArray& rawName, QString folded = QString());
 
     QString m_windowsPath;
     QString m_hostPath;
     bool m_indexed = false;
     QSet<QByteArray> m_names;               // every entry, as the host names it
     QHash<QString, QByteArray> m_byFolded;  // case-folded name -> first entry in byte order
+    // The name find() looked up last, as the host writes it and case-folded
+    // (empty when it was found as written): a copy notes the name it has
+    // just looked up as made, without encoding and folding it again.
+    QString m_lookedUp;
+    QByteArray m_lookedUpRaw;
+    QString m_lookedUpFolded;
 };

@@ -99,14 +99,17 @@ struct Seen {
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t modified = 0;
+    uint64_t allocated = 0;
 };
 
 Seen seenOf(const struct stat& st) {
     constexpr int64_t kNanoseconds = 1'000'000'000;
+    constexpr uint64_t kStatBlock = 512;
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
             static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * kNanoseconds +
-                static_cast<int64_t>(st.st_mtim.tv_nsec)};
+                static_cast<int64_t>(st.st_mtim.tv_nsec),
+            static_cast<uint64_t>(st.st_blocks) * kStatBlock};
 }
 
 // One folder's entry, read and resolved, before sorting.
@@ -125,6 +128,7 @@ HostTree::Entry entryOf(const Found& found, const QString& path) {
     entry.inode = found.seen.inode;
     entry.size = found.seen.size;
     entry.modified = found.seen.modified;
+    entry.allocated = found.seen.allocated;
     return entry;
 }
 

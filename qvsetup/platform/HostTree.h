@@ -45,6 +45,9 @@ public:
         uint64_t inode = 0;
         int64_t size = 0;
         int64_t modified = 0;
+        // What a file takes on its disk (st_blocks, in bytes): fewer than its
+        // size for a sparse file.
+        uint64_t allocated = 0;
     };
 
     // Why a tree cannot be installed as it stands.

@@ -250,10 +250,20 @@ HostFolder clsFso::MapFolder(const QString& strFolder) const {
     return HostFolder(strFolder, HostOperation::GetFolder);
 }
 
+bool clsFso::FileExistsIn(HostFolder& folder, const QString& strName, QString* hostPath) const {
+    const HostFolder::Entry entry = folder.find(strName);
+    const QString host = folder.hostPathOf(entry.hostName);
+    if (hostPath != nullptr) {
+        *hostPath = host;
+    }
+    return entry.exists && HostFiles::isFileAt(host);
+}
+
 std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& source,
                                                     HostFolder& destination, const QString& strName,
-                                                    bool blnOverWrite) const {
-    const HostFolder::Entry entry = destination.find(strName);
+                                                    bool blnOverWrite,
+                                                    const HostFolder::Entry* found) const {
+    const HostFolder::Entry entry = found != nullptr ? *found : destination.find(strName);
     HostFiles::Copy copy;
     copy.sourceWindows = source.path;
     copy.sourceHost = source.hostPath;
@@ -275,11 +285,12 @@ std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& sourc
     return copy;
 }
 
-bool clsFso::RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp) {
+bool clsFso::RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp,
+                         HostFiles::SourceFolder* folder) {
     if (copy.makeWritable) {
         HostFiles::setAttributesAt(copy.destinationWindows, copy.destinationHost, 0);
     }
-    return HostFiles::copyMapped(copy, stamp);
+    return HostFiles::copyMapped(copy, stamp, folder);
 }
 
 HostFolder clsFso::OpenSubFolder(HostFolder& folder, const QString& strName, bool* created) const {

@@ -100,16 +100,25 @@ public:
     // For walks over many files: a folder mapped to the host once (HostError
     // when its drive does not exist).
     HostFolder MapFolder(const QString& strFolder) const;
+    // FileExists for the entry strName of a mapped folder; hostPath, when
+    // given, is set to where that entry is on the host.
+    bool FileExistsIn(HostFolder& folder, const QString& strName,
+                      QString* hostPath = nullptr) const;
     // CopyFile's rules for a file of a tree listing, into the destination
     // folder as strName, decided now. The copy still to run, or nothing when
-    // the file is not to be copied.
+    // the file is not to be copied. found, when given, is what
+    // destination.find(strName) has just given.
     std::optional<HostFiles::Copy> PlanCopyFile(const HostTree::Entry& source,
                                                 HostFolder& destination, const QString& strName,
-                                                bool blnOverWrite) const;
+                                                bool blnOverWrite,
+                                                const HostFolder::Entry* found = nullptr) const;
     // Runs a copy that PlanCopyFile decided, on any thread: a read-only
     // destination to be replaced loses the attribute, then the file is
     // copied. False when the source is gone.
-    static bool RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp = nullptr);
+    // folder, when given, keeps the source's folder open for the next copy of
+    // the same thread.
+    static bool RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp = nullptr,
+                            HostFiles::SourceFolder* folder = nullptr);
     // The subfolder strName of a mapped folder, made when it is no folder
     // yet (FolderExists, then CreateFolder).
     // created tells whether it was made.

@@ -460,7 +460,21 @@ void frmSetup::processEvents() {
         settle();
     }
     QCoreApplication::processEvents();
+    m_sinceRound.start();
     throwIfEnded();
+}
+
+void frmSetup::processEventsWhenDue() {
+    // A round every few milliseconds answers the user as quickly as a round
+    // after every file, and comes several times within each repaint's 60th
+    // of a second; a round after each of thousands of small files costs a
+    // few per cent of their copy.
+    static constexpr qint64 kRoundNs = 4'000'000;
+    if (!m_sinceRound.isValid() || m_sinceRound.nsecsElapsed() >= kRoundNs) {
+        processEvents();
+    } else {
+        throwIfEnded();
+    }
 }
 
 void frmSetup::paintHeldBack(Paint when) {

@@ -96,6 +96,7 @@ public:
     // changes, and whenever the panel is painted (a picture of the window
     // included).
     void processEvents() override;
+    void processEventsWhenDue() override;
     void paintHeldBack(Paint when) override;
     void messageBox(const QString& text) override;
     bool askYesNo(const QString& text) override;
@@ -168,6 +169,7 @@ private:
     mutable bool m_labelHeld = false;
     mutable bool m_barHeld = false;
     mutable QElapsedTimer m_sinceRepaint;
+    QElapsedTimer m_sinceRound;  // since the event loop's last round
 
     QPlainTextEdit* m_txtMessage = nullptr;
     QPushButton* m_cmdNext = nullptr;

@@ -307,11 +307,15 @@ TEST_F(Install, CancelDuringTheCopy) {
         seam = ScriptedModalSeam();
         startInstaller();
         click(Control::cmdNext);
-        // Cancel is clicked while the second file is announced.
+        // Cancel is clicked at the first moment the window answers after the
+        // first file is copied: while a later one is announced (the window
+        // may answer only every few milliseconds, at the last file at the
+        // latest).
         bool clicked = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (!clicked && window().text(Control::lblProgress).contains(" 2/")) {
+            const QString label = window().text(Control::lblProgress);
+            if (!clicked && label.startsWith("コピー中 ") && !label.startsWith("コピー中 1/")) {
                 clicked = true;
                 seam.queueAnswer(row.yes);
                 click(Control::cmdCancel);
