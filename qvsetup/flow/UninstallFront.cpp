@@ -89,10 +89,22 @@ UninstallFront::Ending UninstallFront::run() {
         return {Kind::declined, QString()};
     }
     const QString lockName = QString::fromLatin1(InstallLock::kFileName);
+    // Without the prefix, the record is where its documents led outside it,
+    // if anywhere (the folders looked up at start-up are no more than C:\).
+    QString recordFolder = m_recordFolder;
+    QString recordFile = m_recordFile;
+    if (prefixGone) {
+        const QString documents = clsPath::FormerMyDocuments();
+        recordFolder =
+            documents.isEmpty() ? QString() : clsPath::AddPath(m_setup.Folder, documents);
+        recordFile = recordFolder.isEmpty()
+                         ? QString()
+                         : clsPath::AddPath(QString::fromLatin1(kInstallRecordFile), recordFolder);
+    }
     const Uninstaller::Places places{
-        m_recordFolder,
-        m_recordFile,
-        {clsPath::AddPath(lockName, m_keptFolder), clsPath::AddPath(lockName, m_recordFolder)},
+        recordFolder,
+        recordFile,
+        {clsPath::AddPath(lockName, m_keptFolder), clsPath::AddPath(lockName, recordFolder)},
         manifestFile,
         {m_path.Desktop(), m_path.StartMenuPrograms()},
         // Where the record folder serves as the kept folder, it is no more

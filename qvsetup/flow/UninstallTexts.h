@@ -32,9 +32,9 @@ public:
     static QString prefixGone() {
         return tr(
             "Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 "
-            "%2、インストールの記録、ショートカットはその中にあったため、ともになくなっています。"
-            "その外にあるメニューの項目、アイコン、アンインストールのために残したファイルを"
-            "削除しました。");
+            "%2 はその中にあったため、ともになくなっています。"
+            "その外に残っていたメニューの項目、アイコン、インストールの記録、"
+            "アンインストールのために残したファイルを削除しました。");
     }
     static QString nothingKept() { return tr("残したものはありません。"); }
     static QString keptChanged() { return tr("インストール後に変更されたため残したファイル:"); }
@@ -42,6 +42,9 @@ public:
         return tr("インストールしたものではないため残したファイル (セーブデータなど):");
     }
     static QString keptFolders() { return tr("それらを残したフォルダ:"); }
+    static QString keptShortcuts() {
+        return tr("プレフィックスの外のデスクトップにあるため残したショートカット:");
+    }
     static QString keptOutside() { return tr("ゲームのフォルダの外にあるため触れなかったもの:"); }
     // %1 the number of further lines left out of a list.
     static QString more() { return tr("  ほか %1 個"); }

@@ -6,6 +6,7 @@
 #include "UninstallTexts.h"
 #include "WindowsPath.h"
 #include "clsFso.h"
+#include "clsPath.h"
 #include "clsWsh.h"
 
 namespace {
@@ -252,6 +253,30 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
     }
     for (auto it = manifest.shortcuts().cbegin(); it != manifest.shortcuts().cend(); ++it) {
         result.removedExports << m_wsh.RemoveExportsLeftBehind(it.key(), it.value());
+        // A shortcut file on the desktop that the prefix's Desktop led to
+        // outlived it; it stays, and the summary says where.
+        if (const QString left = clsPath::FormerUserPath(it.key());
+            !left.isEmpty() && m_fso.FileExists(left)) {
+            result.leftShortcuts << left;
+        }
+    }
+    // The record, where the prefix's documents led outside it (places'
+    // record folder and file are those host places then, else ""): it goes,
+    // and its folder when nothing else is in it (the game's saves stay).
+    if (!places.recordFile.isEmpty() && m_fso.FileExists(places.recordFile)) {
+        m_fso.DeleteFile(places.recordFile, true);
+        result.removedFiles << places.recordFile;
+    }
+    for (const QString& lock : places.lockFiles) {
+        if (!places.recordFolder.isEmpty() && isBelow(lock, places.recordFolder) &&
+            m_fso.FileExists(lock)) {
+            m_fso.DeleteFile(lock, true);
+        }
+    }
+    if (!places.recordFolder.isEmpty() && m_fso.FolderExists(places.recordFolder) &&
+        !m_fso.DeleteEmptyFolder(places.recordFolder)) {
+        result.keptFolders << places.recordFolder;
+        listKept(places.recordFolder, result);
     }
     if (places.keptFolder.isEmpty()) {
         return result;
@@ -311,7 +336,7 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
                 m_fso.DeleteEmptyFolder(parent);
             }
         } else {
-            result.keptFolders = QStringList{places.keptFolder};
+            result.keptFolders << places.keptFolder;
             listKept(places.keptFolder, result);
         }
     }
@@ -342,9 +367,10 @@ QString Uninstaller::summary(const QString& title, const Result& result) {
                             result.gonePrefix, result.goneFolders.join(QStringLiteral(", ")));
     }
     if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
-        result.outside.isEmpty()) {
+        result.outside.isEmpty() && result.leftShortcuts.isEmpty()) {
         return text + kCrLf + UninstallTexts::nothingKept();
     }
+    appendList(text, UninstallTexts::keptShortcuts(), result.leftShortcuts);
     appendList(text, UninstallTexts::keptChanged(), result.changed);
     appendList(text, UninstallTexts::keptOthers(), result.others);
     appendList(text, UninstallTexts::keptFolders(), result.keptFolders);

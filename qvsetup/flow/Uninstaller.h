@@ -52,6 +52,9 @@ public:
         // that were in it.
         QString gonePrefix;
         QStringList goneFolders;
+        // With the prefix gone: the shortcut files that outlived it on the
+        // desktop its Desktop folder led to; they stay.
+        QStringList leftShortcuts;
     };
 
     // Both outlive the object.
@@ -59,10 +62,11 @@ public:
 
     // Raises HostError when something that is to go cannot be removed;
     // what was removed before stays removed, and a new run goes on. With
-    // places.gonePrefix set, the install folders, the record and the
-    // shortcut files went with the prefix: only what lies outside it is
-    // removed (what the desktop was given for the shortcuts and no
-    // shortcut still there uses, and the kept folder's files as above).
+    // places.gonePrefix set, the install folders and the shortcut files
+    // went with the prefix: only what lies outside it is removed (what the
+    // desktop was given for the shortcuts and no shortcut still there uses,
+    // the record and its folder when places name them, which is where the
+    // prefix's documents led, and the kept folder's files as above).
     Result remove(const InstallManifest& manifest, const Places& places) const;
 
     // The first path of the manifest that a removal must not touch, or "":

@@ -610,8 +610,12 @@ Where: %2<byte value="xd"/>
 It may have been tampered with, so nothing is removed.</translation>
     </message>
     <message>
-        <source>Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 %2、インストールの記録、ショートカットはその中にあったため、ともになくなっています。その外にあるメニューの項目、アイコン、アンインストールのために残したファイルを削除しました。</source>
-        <translation>Drive C: of the Wine prefix %1 is gone already. The install folder %2, the install record and the shortcuts were in it and went with it. What lay outside it was removed: the menu entries, icons and the files kept for the removal.</translation>
+        <source>Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 %2 はその中にあったため、ともになくなっています。その外に残っていたメニューの項目、アイコン、インストールの記録、アンインストールのために残したファイルを削除しました。</source>
+        <translation>Drive C: of the Wine prefix %1 is gone already. The install folder %2 was in it and went with it. What was left outside it was removed: the menu entries, icons, the install record and the files kept for the removal.</translation>
+    </message>
+    <message>
+        <source>プレフィックスの外のデスクトップにあるため残したショートカット:</source>
+        <translation>Shortcuts kept because they lie on the desktop outside the prefix:</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <climits>
 
 #include "HostFiles.h"
@@ -13,6 +15,7 @@
 #include "SystemError.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
+#include "XdgFolders.h"
 
 namespace {
 
@@ -46,6 +49,41 @@ QString UserFolders::windowsPath(int csidl) {
             return QString();
     }
     return folder;
+}
+
+QString UserFolders::formerHostPath(const QString& path) {
+    const QStringList names = WindowsPath::names(path);
+    if (HostFiles::driveExists(QStringLiteral("C:")) ||
+        WindowsPath::driveLetter(path).toUpper() != QLatin1Char('C') ||
+        names.contains(QLatin1String(".")) || names.contains(QLatin1String(".."))) {
+        return QString();
+    }
+    const struct {
+        int csidl;
+        QString hostFolder;
+    } kLinked[] = {{kDesktop, XdgFolders::desktop()}, {kPersonal, XdgFolders::documents()}};
+    for (const auto& folder : kLinked) {
+        const QStringList folderNames = WindowsPath::names(windowsPath(folder.csidl));
+        if (names.size() < folderNames.size() ||
+            !std::equal(folderNames.cbegin(), folderNames.cend(), names.cbegin(),
+                        [](const QString& a, const QString& b) {
+                            return a.compare(b, Qt::CaseInsensitive) == 0;
+                        })) {
+            continue;
+        }
+        // Only a folder that a prefix links (WinePrefix): not the home
+        // folder itself.
+        if (folder.hostFolder == XdgFolders::home() || !QDir::isAbsolutePath(folder.hostFolder) ||
+            !HostFiles::isFolderAt(folder.hostFolder)) {
+            return QString();
+        }
+        QString host = folder.hostFolder;
+        for (qsizetype i = folderNames.size(); i < names.size(); ++i) {
+            host += QLatin1Char('/') + names[i];
+        }
+        return host;
+    }
+    return QString();
 }
 
 std::optional<QString> UserFolders::path(int csidl) {

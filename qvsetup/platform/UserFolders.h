@@ -29,4 +29,10 @@ public:
     // The Windows path of the identifier's folder, looked up only (nothing
     // is made); empty for an identifier that is not one of the four.
     static QString windowsPath(int csidl);
+
+    // For a path below the desktop or documents folder of a prefix that has
+    // no drive C: any more (the player deleted it): the host path it led to
+    // when the prefix linked that folder to the host's XDG folder, as a new
+    // prefix does while that folder exists (WinePrefix); empty otherwise.
+    static QString formerHostPath(const QString& path);
 };

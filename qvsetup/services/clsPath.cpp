@@ -49,6 +49,15 @@ bool clsPath::SetPrefixMaking(bool making) { return WinePrefix::setMaking(making
 
 QString clsPath::PrefixFolder() { return WinePrefix::current().root(); }
 
+QString clsPath::FormerUserPath(const QString& strPath) {
+    const QString host = UserFolders::formerHostPath(strPath);
+    return host.isEmpty() ? QString() : HostPath::toWindows(host).value_or(QString());
+}
+
+QString clsPath::FormerMyDocuments() {
+    return FormerUserPath(UserFolders::windowsPath(UserFolders::kPersonal));
+}
+
 QString clsPath::hostFolder(const QString& host) {
     const QString absolute = HostPath::absolute(host);
     const std::optional<QString> windows = HostPath::toWindows(absolute);

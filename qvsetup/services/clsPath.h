@@ -50,6 +50,13 @@ public:
     // The host folder of the prefix in use.
     static QString PrefixFolder();
 
+    // Where a path below the desktop or the documents of a prefix that the
+    // player deleted led outside it (UserFolders::formerHostPath), as a
+    // Windows path through the drives left; "" when it led nowhere outside.
+    static QString FormerUserPath(const QString& strPath);
+    // The same for the documents folder itself.
+    static QString FormerMyDocuments();
+
 private:
     // The reason for a host folder that no drive of the prefix holds.
     static QString noDrive();

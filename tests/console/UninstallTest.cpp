@@ -419,7 +419,8 @@ TEST_F(Uninstall, APrefixThePlayerDeletedIsNotMadeAgainAndWhatLayOutsideItGoes) 
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_TRUE(contains(removed.err, "Wine のプレフィックス " + prefix().string() +
                                           " (そのドライブ C:) はすでにありません。"
-                                          "インストール先 C:\\Program Files\\Ruritama、"))
+                                          "インストール先 C:\\Program Files\\Ruritama "
+                                          "はその中にあったため"))
         << removed.err;
     EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
     EXPECT_FALSE(fs::exists(keptFolder));
@@ -429,6 +430,55 @@ TEST_F(Uninstall, APrefixThePlayerDeletedIsNotMadeAgainAndWhatLayOutsideItGoes) 
     const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
     EXPECT_EQ(again.status, 1) << again.out << again.err;
     EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+}
+
+// A prefix whose desktop and documents were links to the player's (as a new
+// prefix gets them): the record and its folder outlived the prefix and go
+// with the removal, the game's save beside them stays, and the shortcut file
+// on the desktop stays and is named. A new install into a new prefix then
+// is removed in full.
+TEST_F(Uninstall, WhatThePrefixsDesktopAndDocumentsLedToOutlivesIt) {
+    for (const char* folder : {"Desktop", "Documents"}) {
+        fs::create_directories(home() / folder);
+        fs::remove_all(m_users / folder);
+        fs::create_directory_symlink(home() / folder, m_users / folder);
+    }
+    install(m_medium);
+    const fs::path hostRecord = home() / "Documents/Ruritama/rpgsetup.ini";
+    const fs::path hostShortcut = home() / "Desktop/瑠璃玉の迷宮.desktop";
+    ASSERT_TRUE(fs::exists(hostRecord));
+    ASSERT_TRUE(fs::exists(hostShortcut));
+    const fs::path save = home() / "Documents/Ruritama/save01.dat";
+    std::ofstream(save) << "a save";
+    const auto windows = [](const fs::path& path) {
+        std::string text = "Z:" + path.string();
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    };
+
+    fs::remove_all(prefix());
+    const Ran removed = qvsetup(kept(), {"--silent", "--uninstall"});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(fs::exists(hostRecord));
+    EXPECT_EQ(readFile(save), "a save");
+    EXPECT_TRUE(fs::exists(hostShortcut));
+    for (const std::string& said :
+         {"プレフィックスの外のデスクトップにあるため残したショートカット:\n  " +
+              windows(hostShortcut),
+          "それらを残したフォルダ:\n  " + windows(save.parent_path()) + "\\",
+          "  " + windows(save)}) {
+        EXPECT_TRUE(contains(removed.err, said)) << said << "\n" << removed.err;
+    }
+    EXPECT_FALSE(contains(removed.err, "残したものはありません")) << removed.err;
+    EXPECT_FALSE(fs::exists(prefix())) << "a prefix was made";
+
+    // The installer makes the new prefix, with the same links.
+    fs::remove(save);
+    install(m_medium);
+    const Ran again = qvsetup(m_medium, {"--silent", "--uninstall"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_FALSE(fs::exists(home() / "Documents/Ruritama"));
+    EXPECT_FALSE(fs::exists(prefix() / "drive_c/Program Files/Ruritama"));
 }
 
 // A game installed into a host folder outside drive C: (--dir with a host
