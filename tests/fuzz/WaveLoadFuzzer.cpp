@@ -12,6 +12,9 @@
 //   bit 4     FitToDuration before the header
 //   bit 5     Load into the same image twice, on one worker and then on
 //             four: the second result and image must equal the first
+//   bit 6     also LoadAndSave with the reductions of bits 0-2, on four
+//             workers, as OggVorbisToWav converts: its result, fields and
+//             file must be what Load, the reductions and SaveWav give
 //   bit 7     repair the checksum of every complete Ogg page first
 
 #include <dirent.h>
@@ -41,6 +44,7 @@ constexpr uint8_t k8Bit = 1 << 2;
 constexpr uint8_t kWrite = 1 << 3;
 constexpr uint8_t kFit = 1 << 4;
 constexpr uint8_t kTwice = 1 << 5;
+constexpr uint8_t kInOneStep = 1 << 6;
 constexpr uint8_t kRepair = 1 << 7;
 
 int16_t sampleAt(const std::vector<uint8_t>& pcm, size_t index) {
@@ -168,6 +172,30 @@ int openFilesIn(const std::string& folder) {
 
 }  // namespace
 
+// What LoadAndSave left: its result, the image's fields and the file, if any.
+struct OneStep {
+    int32_t result = 0;
+    bool saved = false;
+    int32_t channels = 0, bytesPerSample = 0, sampleRate = 0, pcmBytes = 0;
+    bool written = false;
+    std::string file;
+};
+
+OneStep convertInOneStep(const std::string& source, const std::string& target, uint8_t control) {
+    setenv("QVOGG_THREADS", "4", 1);
+    WaveImage image;
+    OneStep step;
+    step.result = image.LoadAndSave(source.c_str(), target.c_str(), control & 7, step.saved);
+    unsetenv("QVOGG_THREADS");
+    step.channels = image.channels;
+    step.bytesPerSample = image.bytesPerSample;
+    step.sampleRate = image.sampleRate;
+    step.pcmBytes = image.pcmBytes;
+    step.written = qvfuzz::readWholeFile(target, step.file);
+    ::unlink(target.c_str());
+    return step;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
@@ -211,6 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         image.BuildHeader();
         CHECK(!image.SaveWav(target.c_str()));
         CHECK(::access(target.c_str(), F_OK) != 0);
+        if ((control & kInOneStep) != 0) {
+            const OneStep step = convertInOneStep(source, target, control);
+            CHECK(step.result == result && !step.saved && !step.written);
+            CHECK(qvfuzz::namesIn(qvfuzz::scratchFolder()) == "in.ogg\n");
+        }
         CHECK(openFilesIn(qvfuzz::scratchFolder()) == 0);
         return 0;
     }
@@ -257,6 +290,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(image.pcmBytes == static_cast<int32_t>(expected.pcm.size()));
     CHECK(expected.pcm.empty() || std::memcmp(image.buffer + image.headerSize, expected.pcm.data(),
                                               expected.pcm.size()) == 0);
+
+    if ((control & kInOneStep) != 0) {
+        const OneStep step = convertInOneStep(source, target, control);
+        CHECK(step.result == result && step.saved && step.written);
+        CHECK(step.channels == expected.channels &&
+              step.bytesPerSample == expected.bytesPerSample &&
+              step.sampleRate == expected.sampleRate &&
+              step.pcmBytes == static_cast<int32_t>(expected.pcm.size()));
+        CHECK(step.file.size() == WaveImage::kHeaderSize + expected.pcm.size());
+        CHECK(expected.pcm.empty() || std::memcmp(step.file.data() + WaveImage::kHeaderSize,
+                                                  expected.pcm.data(), expected.pcm.size()) == 0);
+        CHECK(qvfuzz::namesIn(qvfuzz::scratchFolder()) == "in.ogg\n");
+    }
 
     if ((control & kFit) != 0) {
         const int32_t before = image.pcmBytes;
