@@ -90,19 +90,33 @@ bool InstallManifest::addFolder(const QString& path) {
 
 void InstallManifest::addFile(const QString& path, Stamp stamp) { m_files.insert(path, stamp); }
 
-void InstallManifest::addFiles(const std::vector<std::pair<QString, Stamp>>& sorted) {
+namespace {
+
+// Inserts entries that come in the order of their keys, or mostly so: each
+// at the place after the one before, which is right unless a key of the map
+// lies between the two (the map then searches as usual).
+void insertInOrder(QMap<QString, InstallManifest::Stamp>& map,
+                   const std::vector<std::pair<QString, InstallManifest::Stamp>>& sorted) {
     // Unshared first: a shared map would be copied again for every hint.
-    m_files.detach();
-    auto at = m_files.end();
+    map.detach();
+    auto at = map.end();
     for (const auto& [path, stamp] : sorted) {
-        // The place after the last one: right unless a listed path lies
-        // between the two, when the map searches as usual.
-        at = m_files.insert(at == m_files.end() ? at : std::next(at), path, stamp);
+        at = map.insert(at == map.end() ? at : std::next(at), path, stamp);
     }
+}
+
+}  // namespace
+
+void InstallManifest::addFiles(const std::vector<std::pair<QString, Stamp>>& sorted) {
+    insertInOrder(m_files, sorted);
 }
 
 void InstallManifest::addPlanned(const QString& path, Stamp stamp) {
     m_planned.insert(path, stamp);
+}
+
+void InstallManifest::addPlanned(const std::vector<std::pair<QString, Stamp>>& sorted) {
+    insertInOrder(m_planned, sorted);
 }
 
 void InstallManifest::addShortcut(const QString& path, const QStringList& exports) {

@@ -76,6 +76,8 @@ public:
     // Lists a file about to be written, with the stamp it will have; a
     // file line of it, if any, stays as it is.
     void addPlanned(const QString& path, Stamp stamp);
+    // The same for many files, as addFiles.
+    void addPlanned(const std::vector<std::pair<QString, Stamp>>& sorted);
     void clearPlanned() { m_planned.clear(); }
     // Adds the shortcut with what was exported for it, replacing what was
     // listed for it before.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "DiskSpace.h"
 #include "InstallManifest.h"
@@ -127,6 +129,8 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     QHash<QString, QString> musicNames;  // key -> Windows path
     const QString musicKey = key(clsFso::AddPath(QString(), plan.musicFolder));
 
+    // The tree's file lines, added to the manifest at once.
+    std::vector<std::pair<QString, InstallManifest::Stamp>> treeFiles;
     // A copy of bytes onto target; existing: the host path of the file there,
     // when there is one. False when that file is kept as it is.
     const auto copyFile = [&](uint64_t bytes, const QString& target,
@@ -140,7 +144,8 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         if (existing) {
             passing.push_back(r.passing);
         }
-        manifest.addFile(target, {static_cast<int64_t>(bytes), kWidestStamp});
+        treeFiles.emplace_back(target,
+                               InstallManifest::Stamp{static_cast<int64_t>(bytes), kWidestStamp});
         return true;
     };
 
@@ -150,6 +155,11 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         // names read once, rather than the path of every file mapped anew.
         QHash<QString, HostFolder> destinations;  // relative folder path -> its mapping
         destinations.insert(QString(), m_fso.MapFolder(plan.installFolder));
+        treeFiles.reserve(plan.tree->entries.size());
+        // Whether the folder of the file met last is the music folder.
+        QString lastFolder;
+        bool folderKnown = false;
+        bool inMusic = false;
         for (const HostTree::Entry& entry : plan.tree->entries) {
             const QString relative = entry.path.mid(cut);
             const QString target = plan.installFolder + relative;
@@ -173,7 +183,13 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                 DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
                                      entry.allocated, plan.installBlock);
             const bool written = copyFile(bytes, target, existing);
-            if (key(folderOf(target)) == musicKey) {
+            const QStringView folder = QStringView(relative).left(slash + 1);
+            if (!folderKnown || folder != lastFolder) {
+                folderKnown = true;
+                lastFolder = folder.toString();
+                inMusic = key(folderOf(target)) == musicKey;
+            }
+            if (inMusic) {
                 music.insert(key(target), written ? entry.hostPath : targetHost.toUtf8());
                 musicNames.insert(key(target), target);
             }
@@ -185,6 +201,7 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                      ? std::optional<QByteArray>(host(plan.helpTarget))
                      : std::nullopt);
     }
+    manifest.addFiles(treeFiles);
 
     // The music pass, as it will find the folder: its sources in the order
     // of the folder's listing, each copy counted once it is made, so that a

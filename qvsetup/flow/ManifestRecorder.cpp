@@ -75,8 +75,8 @@ void ManifestRecorder::FileWritten(const QString& strPath) {
 void ManifestRecorder::FileCopied(const QString& strPath, const FileStamp& stamp) {
     // The copy knows what it left: the file need not be looked up again.
     const InstallManifest::Stamp copied{stamp.size, stamp.modified};
-    const auto planned = m_plannedFiles.find(strPath);
-    if (planned != m_plannedFiles.end() && planned->stamp == copied) {
+    PlannedFile* const planned = plannedFile(strPath);
+    if (planned != nullptr && planned->stamp == copied) {
         if (planned->state == PlannedFile::State::planned) {
             planned->state = PlannedFile::State::copied;
             m_copiedUnlisted = true;
@@ -88,19 +88,35 @@ void ManifestRecorder::FileCopied(const QString& strPath, const FileStamp& stamp
     save(false);
 }
 
+ManifestRecorder::PlannedFile* ManifestRecorder::plannedFile(const QString& strPath) {
+    if (m_nextReport < m_plannedFiles.size() && m_plannedFiles[m_nextReport].path == strPath) {
+        return &m_plannedFiles[m_nextReport++];
+    }
+    if (m_plannedIndex.isEmpty()) {
+        m_plannedIndex.reserve(static_cast<qsizetype>(m_plannedFiles.size()));
+        for (size_t at = 0; at < m_plannedFiles.size(); ++at) {
+            m_plannedIndex.insert(m_plannedFiles[at].path, at);
+        }
+    }
+    const auto found = m_plannedIndex.constFind(strPath);
+    if (found == m_plannedIndex.constEnd()) {
+        return nullptr;
+    }
+    m_nextReport = *found + 1;
+    return &m_plannedFiles[*found];
+}
+
 void ManifestRecorder::listCopied() {
     if (!m_copiedUnlisted) {
         return;
     }
     m_copiedUnlisted = false;
-    // In the order of the planned lines, which is the order of the file lines.
+    // In the order planned, which is mostly the order of the file lines.
     std::vector<std::pair<QString, InstallManifest::Stamp>> copied;
-    const QMap<QString, InstallManifest::Stamp>& planned = m_manifest.planned();
-    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
-        const auto file = m_plannedFiles.find(it.key());
-        if (file != m_plannedFiles.end() && file->state == PlannedFile::State::copied) {
-            file->state = PlannedFile::State::listed;
-            copied.emplace_back(it.key(), file->stamp);
+    for (PlannedFile& file : m_plannedFiles) {
+        if (file.state == PlannedFile::State::copied) {
+            file.state = PlannedFile::State::listed;
+            copied.emplace_back(file.path, file.stamp);
         }
     }
     m_manifest.addFiles(copied);
@@ -108,9 +124,22 @@ void ManifestRecorder::listCopied() {
 }
 
 void ManifestRecorder::addPlanned(const QString& strPath, const FileStamp& stamp) {
-    const InstallManifest::Stamp planned{stamp.size, stamp.modified};
-    m_manifest.addPlanned(strPath, planned);
-    m_plannedFiles.insert(strPath, {planned});
+    addPlanned({{strPath, stamp}});
+}
+
+void ManifestRecorder::addPlanned(const std::vector<std::pair<QString, FileStamp>>& files) {
+    std::vector<std::pair<QString, InstallManifest::Stamp>> planned;
+    planned.reserve(files.size());
+    m_plannedFiles.reserve(m_plannedFiles.size() + files.size());
+    for (const auto& [path, stamp] : files) {
+        const InstallManifest::Stamp line{stamp.size, stamp.modified};
+        planned.emplace_back(path, line);
+        if (!m_plannedIndex.isEmpty()) {
+            m_plannedIndex.insert(path, m_plannedFiles.size());
+        }
+        m_plannedFiles.push_back({path, line});
+    }
+    m_manifest.addPlanned(planned);
     m_changed = true;
 }
 
@@ -135,6 +164,8 @@ void ManifestRecorder::settlePlanned() {
     }
     m_manifest.clearPlanned();
     m_plannedFiles.clear();
+    m_plannedIndex.clear();
+    m_nextReport = 0;
     m_changed = true;
 }
 

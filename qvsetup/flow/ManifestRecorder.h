@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "InstallManifest.h"
 
@@ -57,6 +59,8 @@ public:
     // Lists a file that the install is about to write, with the stamp it
     // will have, before it is written (and the manifest is saved).
     void addPlanned(const QString& strPath, const FileStamp& stamp);
+    // The same for many files, best in the order of their paths.
+    void addPlanned(const std::vector<std::pair<QString, FileStamp>>& files);
     // Once what was planned is done: each planned file that is there with
     // its planned stamp is listed as written (a file an earlier, killed run
     // wrote and this one passed over among them), and the plan goes.
@@ -80,11 +84,18 @@ private:
     InstallManifest m_manifest;
     bool m_changed = false;
     QElapsedTimer m_saved;
-    // This run's planned files, by path, for the copy's reports.
+    // This run's planned files in the order planned, for the copy's reports.
     struct PlannedFile {
+        QString path;
         InstallManifest::Stamp stamp;
         enum class State { planned, copied, listed } state = State::planned;
     };
-    QHash<QString, PlannedFile> m_plannedFiles;
-    bool m_copiedUnlisted = false;  // a file copied as planned is not listed yet
+    // The planned file a report names: looked for where the report after
+    // the last one is (the copy tells of its files in the order planned),
+    // else in an index made for such reports.
+    PlannedFile* plannedFile(const QString& strPath);
+    std::vector<PlannedFile> m_plannedFiles;
+    size_t m_nextReport = 0;
+    QHash<QString, size_t> m_plannedIndex;  // path -> place; empty until needed
+    bool m_copiedUnlisted = false;          // a file copied as planned is not listed yet
 };

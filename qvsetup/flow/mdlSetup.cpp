@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "DescriptionPaths.h"
 #include "HostError.h"
@@ -549,7 +550,9 @@ bool mdlSetup::showStep2() {
     s.FileMax = TreeWalks::CountFileEx(tree);
     ScreenTexts::show(w, ini, ScreenTexts::kCopying);
     m_walks->CopyFileEx(tree, s.FullPath, s.OverWrite);
-    m_record->save();
+    // What the copy wrote as planned is listed by its planned lines: the
+    // manifest is written once the plan is settled below, not twice.
+    m_record->save(false);
     // A medium that shows every file read-only (an ISO of Joliet names only)
     // would install a host program that cannot be started.
     if (!s.ExeFile.isEmpty()) {
@@ -585,6 +588,8 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
     // time), and the folders it is about to make: a removal after a kill at
     // any moment of the copy then removes every file it left whole.
     const qsizetype cut = tree.folder.size();
+    std::vector<std::pair<QString, FileStamp>> planned;
+    planned.reserve(tree.entries.size());
     for (const HostTree::Entry& entry : tree.entries) {
         const QString target = clsPath::AddPath(entry.path.mid(cut), s.FullPath);
         if (entry.isFolder) {
@@ -592,9 +597,10 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
                 m_record->FolderCreated(target);
             }
         } else {
-            m_record->addPlanned(target, {entry.size, entry.modified});
+            planned.emplace_back(target, FileStamp{entry.size, entry.modified});
         }
     }
+    m_record->addPlanned(planned);
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
     if (!s.HelpFile.isEmpty()) {
         if (const std::optional<FileStamp> stamp = fso.GetFileStamp(helpSource)) {
