@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "WorkerThreads.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "AllowedCpus.h"
@@ -95,6 +97,28 @@ int64_t WorkerThreads::HalvingPlan::chunk(int64_t index, int64_t& begin, int64_t
     return before;
 }
 
+namespace {
+
+// What a started thread needs: its task, and the processors it may move to
+// once it runs where it was started.
+struct ThreadStart {
+    void (*function)(void* context, int index) = nullptr;
+    void* context = nullptr;
+    int index = 0;
+    const cpu_set_t* allowed = nullptr;
+};
+
+void* startedThread(void* raw) {
+    const ThreadStart& start = *static_cast<const ThreadStart*>(raw);
+    if (start.allowed != nullptr) {
+        pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), start.allowed);
+    }
+    start.function(start.context, start.index);
+    return nullptr;
+}
+
+}  // namespace
+
 void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
     if (count <= 1) {
         if (count == 1) {
@@ -102,14 +126,64 @@ void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
         }
         return;
     }
-    std::vector<std::thread> threads;
+    // Each thread starts on a processor of its own, the calling thread's
+    // excepted, and may move anywhere the process may run once it has begun.
+    // Left to itself, the scheduler of some virtual machines starts a new
+    // thread beside its creator and leaves it there: a whole decode then
+    // runs its two workers on one processor while the other idles.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    size_t first = 0;
+    const int current = sched_getcpu();
+    for (size_t at = 0; at < cpus.size(); ++at) {
+        if (cpus[at] == current) {
+            first = at + 1;
+        }
+    }
+
+    std::vector<pthread_t> threads;
+    std::vector<ThreadStart> starts;
     int started = 1;
     // Nothing here may escape the library: a vector or a thread that cannot
     // be had leaves its tasks to the calling thread.
     try {
         threads.reserve(static_cast<size_t>(count - 1));
+        starts.resize(static_cast<size_t>(count - 1));
         for (; started < count; ++started) {
-            threads.emplace_back(function, context, started);
+            ThreadStart& start = starts[static_cast<size_t>(started - 1)];
+            start = {function, context, started, nullptr};
+            pthread_attr_t attributes;
+            if (pthread_attr_init(&attributes) != 0) {
+                break;
+            }
+            if (cpus.size() > 1) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpus[(first + static_cast<size_t>(started - 1)) % cpus.size()], &one);
+                if (pthread_attr_setaffinity_np(&attributes, sizeof one, &one) == 0) {
+                    start.allowed = &allowed;
+                }
+            }
+            pthread_t thread;
+            int made = pthread_create(&thread, &attributes, &startedThread, &start);
+            pthread_attr_destroy(&attributes);
+            if (made != 0 && start.allowed != nullptr) {
+                // A processor that cannot be had is no reason to start none.
+                start.allowed = nullptr;
+                made = pthread_create(&thread, nullptr, &startedThread, &start);
+            }
+            if (made != 0) {
+                break;
+            }
+            threads.push_back(thread);
         }
     } catch (...) {
     }
@@ -117,8 +191,8 @@ void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
     for (int index = started; index < count; ++index) {
         function(context, index);
     }
-    for (std::thread& thread : threads) {
-        thread.join();
+    for (pthread_t thread : threads) {
+        pthread_join(thread, nullptr);
     }
 }
 
