@@ -69,11 +69,18 @@ UninstallFront::Ending UninstallFront::run() {
     if (manifest->incomplete()) {
         return {Kind::refused, UninstallTexts::incomplete().arg(title, manifestFile)};
     }
-    // A prefix that the player deleted took the install folders, the record
-    // and the shortcut files with it: what is left lies outside it. An install
-    // folder that is not on drive C: did not go with it, and is refused as it
-    // is with the prefix there.
+    // A prefix that the player deleted took the install folders on drive C:,
+    // the record and the shortcut files with it: what is left lies outside
+    // it. An install folder on another drive (a host folder) did not go with
+    // it: it is found through the drives left (Z: at the host's root, as in
+    // every new prefix, while its dosdevices folder is gone too), and refused
+    // when its drive went with the prefix.
     const bool prefixGone = !m_fso.DriveExists(QStringLiteral("C:"));
+    if (const QString folder = Uninstaller(m_fso, m_wsh).firstOnMissingDrive(*manifest);
+        !folder.isEmpty()) {
+        return {Kind::refused, UninstallTexts::missingDrive().arg(title, manifestFile, folder,
+                                                                  m_fso.GetDriveName(folder))};
+    }
     if (const QString outside =
             Uninstaller(m_fso, m_wsh).firstOutside(*manifest, m_recordFolder, m_keptFolder);
         !outside.isEmpty()) {

@@ -28,11 +28,22 @@ public:
             "削除したもの: ファイル %1 個、フォルダ %2 個、ショートカット %3 個、"
             "メニューとデスクトップの項目とアイコン %4 個");
     }
-    // With the prefix gone; %1 its host folder, %2 the install folder(s).
+    // With the prefix gone, these in a row: %1 its host folder; then, when
+    // there are such, %1 the install folder(s) that were in it, and %1 those
+    // outside it, whose files went as they go with the prefix there.
     static QString prefixGone() {
+        return tr("Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。");
+    }
+    static QString foldersGone() {
+        return tr("インストール先 %1 はその中にあったため、ともになくなっています。");
+    }
+    static QString foldersOutlived() {
         return tr(
-            "Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 "
-            "%2 はその中にあったため、ともになくなっています。"
+            "インストール先 %1 はその外にあるため、プレフィックスがあるときと同じように"
+            "インストールしたファイルとフォルダを削除しました。");
+    }
+    static QString outsideRemoved() {
+        return tr(
             "その外に残っていたメニューの項目、アイコン、インストールの記録、"
             "アンインストールのために残したファイルを削除しました。");
     }
@@ -72,9 +83,17 @@ public:
     // %3 the path outside the install's places that the manifest names.
     static QString outside() {
         return tr(
-            "%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録の"
+            "%1 のアンインストール情報が、インストール先 (Wine のプレフィックスのドライブの中の"
+            "フォルダ。ドライブのルート、ホームフォルダとそれを含むフォルダは除く) と記録の"
             "フォルダの外にある %3 を挙げています。\r\n場所: %2\r\n\r\n"
             "書き換えられたおそれがあるため、何も削除しません。");
+    }
+    // %3 the install folder, %4 its drive.
+    static QString missingDrive() {
+        return tr(
+            "%1 のインストール先 %3 のドライブ %4 が、Wine のプレフィックスにありません "
+            "(プレフィックスとともになくなったか、外されています)。\r\n場所: %2\r\n\r\n"
+            "インストールしたファイルがどこにあるか分からないため、何も削除しません。");
     }
 
     // The name of the menu entry that removes the game; %1 the shortcut's name.

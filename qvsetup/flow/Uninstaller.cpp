@@ -58,16 +58,48 @@ bool Uninstaller::isBelow(const QString& path, const QString& folder) {
     return true;
 }
 
+namespace {
+
+// The root of the drive that path names ("C:\\"), or "" for none.
+QString driveOf(const QString& path) {
+    const QChar letter = WindowsPath::driveLetter(path);
+    return letter.isNull() ? QString() : QString(letter.toUpper()) + QStringLiteral(":\\");
+}
+
+bool isOnDriveC(const QString& path) { return driveOf(path) == QLatin1String("C:\\"); }
+
+}  // namespace
+
+QString Uninstaller::firstOnMissingDrive(const InstallManifest& manifest) const {
+    // Drive C: is not looked at: without it the prefix is gone, and its
+    // install folders with it.
+    for (const QString& root : manifest.installFolders()) {
+        const QString drive = driveOf(root);
+        if (!drive.isEmpty() && !isOnDriveC(root) && !m_fso.DriveExists(drive)) {
+            return root;
+        }
+    }
+    return QString();
+}
+
 QString Uninstaller::firstOutside(const InstallManifest& manifest, const QString& recordFolder,
                                   const QString& keptFolder) const {
-    const QString driveC = QStringLiteral("C:\\");
     // Without drive C: (the prefix is gone) nothing of it is reached, and
     // where its folders led cannot be looked at.
-    const bool haveDriveC = m_fso.DriveExists(driveC);
+    const bool haveDriveC = m_fso.DriveExists(QStringLiteral("C:\\"));
     const QStringList& roots = manifest.installFolders();
     for (const QString& root : roots) {
-        if (!isBelow(root, driveC) || WindowsPath::names(root).isEmpty() ||
-            (haveDriveC && !m_fso.FoldersNest(root, driveC))) {
+        const QString drive = driveOf(root);
+        if (drive.isEmpty() || !isBelow(root, drive) || WindowsPath::names(root).isEmpty()) {
+            return root;
+        }
+        if (isOnDriveC(root) && !haveDriveC) {
+            continue;
+        }
+        // On the drive its path names, links followed, and neither the
+        // player's home nor a folder that holds it.
+        if (!m_fso.DriveExists(drive) || !m_fso.FoldersNest(root, drive) ||
+            m_fso.HoldsHomeFolder(root)) {
             return root;
         }
     }
@@ -248,8 +280,16 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
                                                         const Places& places) const {
     Result result;
     result.gonePrefix = places.gonePrefix;
+    // The install folders on drive C: went with the prefix; those on the
+    // other drives (host folders) are still there.
+    QStringList hostRoots;
     for (const QString& folder : manifest.installFolders()) {
-        result.goneFolders << WindowsPath::withoutTrailingSeparator(folder);
+        if (isOnDriveC(folder)) {
+            result.goneFolders << WindowsPath::withoutTrailingSeparator(folder);
+        } else {
+            hostRoots << folder;
+            result.outlivingFolders << WindowsPath::withoutTrailingSeparator(folder);
+        }
     }
     for (auto it = manifest.shortcuts().cbegin(); it != manifest.shortcuts().cend(); ++it) {
         result.removedExports << m_wsh.RemoveExportsLeftBehind(it.key(), it.value());
@@ -258,6 +298,76 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
         if (const QString left = clsPath::FormerUserPath(it.key());
             !left.isEmpty() && m_fso.FileExists(left)) {
             result.leftShortcuts << left;
+        }
+    }
+    const auto isKept = [&](const QString& path) {
+        return !places.keptFolder.isEmpty() && isBelow(path, places.keptFolder);
+    };
+    // The listed files where `in` says that are as the install left them,
+    // then the listed folders there that are empty, deepest first.
+    QStringList folders = manifest.folders();
+    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return WindowsPath::names(a).size() > WindowsPath::names(b).size();
+    });
+    const auto removeWhere = [&](const auto& in) {
+        QMap<QString, QList<InstallManifest::Stamp>> files;
+        for (const auto* listed : {&manifest.files(), &manifest.planned()}) {
+            for (auto it = listed->cbegin(); it != listed->cend(); ++it) {
+                if (in(it.key())) {
+                    files[it.key()] << it.value();
+                }
+            }
+        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
+            if (!now) {
+                continue;
+            }
+            if (std::none_of(it.value().cbegin(), it.value().cend(),
+                             [&](const InstallManifest::Stamp& s) {
+                                 return now->size == s.size && now->modified == s.modified;
+                             })) {
+                result.changed << it.key();
+                continue;
+            }
+            m_fso.DeleteFile(it.key(), true);
+            result.removedFiles << it.key();
+        }
+        for (const QString& folder : folders) {
+            if (in(folder) && m_fso.FolderExists(folder)) {
+                if (m_fso.DeleteEmptyFolder(folder)) {
+                    result.removedFolders << folder;
+                } else {
+                    result.keptFolders << folder;
+                }
+            }
+        }
+    };
+
+    // What lies in the host install folders goes as it does with the prefix
+    // there, and what stays in them is listed.
+    if (!hostRoots.isEmpty()) {
+        removeWhere([&](const QString& path) {
+            return !isKept(path) &&
+                   std::any_of(hostRoots.cbegin(), hostRoots.cend(),
+                               [&](const QString& root) { return isBelow(path, root); });
+        });
+        for (const QString& root : hostRoots) {
+            const QString folder = WindowsPath::withoutTrailingSeparator(root);
+            const bool listed =
+                std::any_of(result.keptFolders.cbegin(), result.keptFolders.cend(),
+                            [&](const QString& kept) { return isBelow(folder, kept); });
+            if (!listed && m_fso.FolderExists(folder)) {
+                result.keptFolders << folder;
+            }
+        }
+        for (const QString& folder : result.keptFolders) {
+            const bool nested = std::any_of(
+                result.keptFolders.cbegin(), result.keptFolders.cend(),
+                [&](const QString& other) { return other != folder && isBelow(folder, other); });
+            if (!nested) {
+                listKept(folder, result);
+            }
         }
     }
     // The record, where the prefix's documents led outside it (places'
@@ -279,48 +389,13 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
         listKept(places.recordFolder, result);
     }
     if (places.keptFolder.isEmpty()) {
+        result.others.sort(Qt::CaseInsensitive);
         return result;
     }
-    const auto isKept = [&](const QString& path) { return isBelow(path, places.keptFolder); };
 
     // The kept copies as the install left them, then their folders, deepest
     // first; nothing of the manifest outside the kept folder is looked at.
-    QMap<QString, QList<InstallManifest::Stamp>> files;
-    for (const auto* listed : {&manifest.files(), &manifest.planned()}) {
-        for (auto it = listed->cbegin(); it != listed->cend(); ++it) {
-            if (isKept(it.key())) {
-                files[it.key()] << it.value();
-            }
-        }
-    }
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
-        if (!now) {
-            continue;
-        }
-        if (std::none_of(it.value().cbegin(), it.value().cend(),
-                         [&](const InstallManifest::Stamp& s) {
-                             return now->size == s.size && now->modified == s.modified;
-                         })) {
-            result.changed << it.key();
-            continue;
-        }
-        m_fso.DeleteFile(it.key(), true);
-        result.removedFiles << it.key();
-    }
-    QStringList folders = manifest.folders();
-    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
-        return WindowsPath::names(a).size() > WindowsPath::names(b).size();
-    });
-    for (const QString& folder : folders) {
-        if (isKept(folder) && m_fso.FolderExists(folder)) {
-            if (m_fso.DeleteEmptyFolder(folder)) {
-                result.removedFolders << folder;
-            } else {
-                result.keptFolders << folder;
-            }
-        }
-    }
+    removeWhere(isKept);
     if (!places.sharedLink.isEmpty()) {
         m_fso.ReleaseSharedFolder(places.sharedLink);
     }
@@ -363,8 +438,16 @@ QString Uninstaller::summary(const QString& title, const Result& result) {
                        .arg(result.removedShortcuts.size())
                        .arg(result.removedExports.size());
     if (!result.gonePrefix.isEmpty()) {
-        text += kCrLf + UninstallTexts::prefixGone().arg(
-                            result.gonePrefix, result.goneFolders.join(QStringLiteral(", ")));
+        text += kCrLf + UninstallTexts::prefixGone().arg(result.gonePrefix);
+        if (!result.goneFolders.isEmpty()) {
+            text +=
+                UninstallTexts::foldersGone().arg(result.goneFolders.join(QStringLiteral(", ")));
+        }
+        if (!result.outlivingFolders.isEmpty()) {
+            text += UninstallTexts::foldersOutlived().arg(
+                result.outlivingFolders.join(QStringLiteral(", ")));
+        }
+        text += UninstallTexts::outsideRemoved();
     }
     if (result.changed.isEmpty() && result.others.isEmpty() && result.keptFolders.isEmpty() &&
         result.outside.isEmpty() && result.leftShortcuts.isEmpty()) {

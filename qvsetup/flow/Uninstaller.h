@@ -48,10 +48,12 @@ public:
         QStringList others;            // files left in kept folders that no install wrote
         QStringList keptFolders;       // listed folders (and the record folder) still there
         QStringList outside;           // listed paths outside the install's places
-        // With the prefix gone: its host folder, and the install folders
-        // that were in it.
+        // With the prefix gone: its host folder, the install folders that
+        // were in it (on drive C:), and those outside it (host folders),
+        // removed from as with the prefix there.
         QString gonePrefix;
         QStringList goneFolders;
+        QStringList outlivingFolders;
         // With the prefix gone: the shortcut files that outlived it on the
         // desktop its Desktop folder led to; they stay.
         QStringList leftShortcuts;
@@ -62,20 +64,30 @@ public:
 
     // Raises HostError when something that is to go cannot be removed;
     // what was removed before stays removed, and a new run goes on. With
-    // places.gonePrefix set, the install folders and the shortcut files
-    // went with the prefix: only what lies outside it is removed (what the
-    // desktop was given for the shortcuts and no shortcut still there uses,
-    // the record and its folder when places name them, which is where the
-    // prefix's documents led, and the kept folder's files as above).
+    // places.gonePrefix set, the install folders on drive C: and the
+    // shortcut files went with the prefix: only what lies outside it is
+    // removed (the install folders on other drives, host folders, as above;
+    // what the desktop was given for the shortcuts and no shortcut still
+    // there uses; the record and its folder when places name them, which is
+    // where the prefix's documents led; and the kept folder's files as
+    // above).
     Result remove(const InstallManifest& manifest, const Places& places) const;
 
+    // The first install folder, not on drive C:, whose drive does not exist
+    // (any more), or "": where its files are cannot be known, so nothing is
+    // removed.
+    QString firstOnMissingDrive(const InstallManifest& manifest) const;
+
     // The first path of the manifest that a removal must not touch, or "":
-    // an install folder that does not lie inside drive C: (links followed,
-    // while the prefix has the drive), or the drive's root itself, and a
-    // file that lies neither below an install folder nor in the record or
-    // the kept folder (no install writes one elsewhere: such a manifest was
-    // edited). Checked before anything is removed, so that such a manifest
-    // removes nothing.
+    // an install folder that names no drive, or a drive that does not exist
+    // (drive C: excepted while the prefix has none: its folders went with
+    // it), or a drive's root; one that, links followed, does not lie inside
+    // the drive its path names (drive C: only while the prefix has it), or
+    // is the player's home folder or one that holds it (the file system's
+    // root among them); and a file that lies neither below an install folder
+    // nor in the record or the kept folder. No install writes such a
+    // manifest (it was edited). Checked before anything is removed, so that
+    // such a manifest removes nothing.
     QString firstOutside(const InstallManifest& manifest, const QString& recordFolder,
                          const QString& keptFolder = QString()) const;
 

@@ -600,22 +600,44 @@ Where: %2<byte value="xd"/>
 Nothing is removed, since what may be removed is not known.</translation>
     </message>
     <message>
-        <source>%1 のアンインストール情報が、インストール先 (ドライブ C: の中のフォルダ) と記録のフォルダの外にある %3 を挙げています。<byte value="xd"/>
+        <source>プレフィックスの外のデスクトップにあるため残したショートカット:</source>
+        <translation>Shortcuts kept because they lie on the desktop outside the prefix:</translation>
+    </message>
+    <message>
+        <source>Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。</source>
+        <translation>Drive C: of the Wine prefix %1 is gone already. </translation>
+    </message>
+    <message>
+        <source>インストール先 %1 はその中にあったため、ともになくなっています。</source>
+        <translation>The install folder %1 was in it and went with it. </translation>
+    </message>
+    <message>
+        <source>インストール先 %1 はその外にあるため、プレフィックスがあるときと同じようにインストールしたファイルとフォルダを削除しました。</source>
+        <translation>The install folder %1 lies outside it: the files and folders installed there were removed as they are with the prefix there. </translation>
+    </message>
+    <message>
+        <source>その外に残っていたメニューの項目、アイコン、インストールの記録、アンインストールのために残したファイルを削除しました。</source>
+        <translation>What was left outside it was removed: the menu entries, icons, the install record and the files kept for the removal.</translation>
+    </message>
+    <message>
+        <source>%1 のアンインストール情報が、インストール先 (Wine のプレフィックスのドライブの中のフォルダ。ドライブのルート、ホームフォルダとそれを含むフォルダは除く) と記録のフォルダの外にある %3 を挙げています。<byte value="xd"/>
 場所: %2<byte value="xd"/>
 <byte value="xd"/>
 書き換えられたおそれがあるため、何も削除しません。</source>
-        <translation>The uninstall information of %1 names %3, which lies outside the install folders (folders on drive C:) and the record&apos;s folder.<byte value="xd"/>
+        <translation>The uninstall information of %1 names %3, which lies outside the install folders (folders on a drive of the Wine prefix, but for a drive&apos;s root, the home folder and the folders that hold it) and the record&apos;s folder.<byte value="xd"/>
 Where: %2<byte value="xd"/>
 <byte value="xd"/>
 It may have been tampered with, so nothing is removed.</translation>
     </message>
     <message>
-        <source>Wine のプレフィックス %1 (そのドライブ C:) はすでにありません。インストール先 %2 はその中にあったため、ともになくなっています。その外に残っていたメニューの項目、アイコン、インストールの記録、アンインストールのために残したファイルを削除しました。</source>
-        <translation>Drive C: of the Wine prefix %1 is gone already. The install folder %2 was in it and went with it. What was left outside it was removed: the menu entries, icons, the install record and the files kept for the removal.</translation>
-    </message>
-    <message>
-        <source>プレフィックスの外のデスクトップにあるため残したショートカット:</source>
-        <translation>Shortcuts kept because they lie on the desktop outside the prefix:</translation>
+        <source>%1 のインストール先 %3 のドライブ %4 が、Wine のプレフィックスにありません (プレフィックスとともになくなったか、外されています)。<byte value="xd"/>
+場所: %2<byte value="xd"/>
+<byte value="xd"/>
+インストールしたファイルがどこにあるか分からないため、何も削除しません。</source>
+        <translation>The drive %4 of the install folder %3 of %1 is not in the Wine prefix (it went with the prefix, or was taken out of it).<byte value="xd"/>
+Where: %2<byte value="xd"/>
+<byte value="xd"/>
+Nothing is removed, since where the installed files are is not known.</translation>
     </message>
 </context>
 <context>

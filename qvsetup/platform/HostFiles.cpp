@@ -27,6 +27,7 @@
 #include "WindowsName.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
+#include "XdgFolders.h"
 
 namespace {
 
@@ -590,6 +591,15 @@ HostFiles::Nesting HostFiles::nesting(const QString& firstFolder, const QString&
         return Nesting::kSecondInside;
     }
     return Nesting::kApart;
+}
+
+bool HostFiles::holdsHome(const QString& windowsFolder) {
+    const std::optional<QString> host = HostPath::toHost(windowsFolder);
+    if (!host) {
+        return false;
+    }
+    // Both end in '/', so that a leading match is a whole folder.
+    return resolvedFolder(XdgFolders::home()).startsWith(resolvedFolder(*host));
 }
 
 HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {

@@ -153,6 +153,11 @@ public:
     enum class Nesting { kApart, kSame, kFirstInside, kSecondInside };
     static Nesting nesting(const QString& firstFolder, const QString& secondFolder);
 
+    // True when a folder, links and letter case followed as nesting does,
+    // is the player's home folder or one that holds it (the file system's
+    // root among them); false for a path without an existing drive.
+    static bool holdsHome(const QString& windowsFolder);
+
     // The host path of a Windows path; HostError when it has no existing
     // drive.
     static QString hostPathOf(HostOperation operation, const QString& windowsPath);

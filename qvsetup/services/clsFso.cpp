@@ -246,6 +246,10 @@ bool clsFso::FoldersNest(const QString& strFolder1, const QString& strFolder2) c
            nesting == HostFiles::Nesting::kSecondInside;
 }
 
+bool clsFso::HoldsHomeFolder(const QString& strFolder) const {
+    return HostFiles::holdsHome(strFolder);
+}
+
 HostFolder clsFso::MapFolder(const QString& strFolder) const {
     return HostFolder(strFolder, HostOperation::GetFolder);
 }

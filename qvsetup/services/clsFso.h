@@ -97,6 +97,9 @@ public:
     // True when one of the two folders lies inside the other (not when they
     // are the same).
     bool FoldersNest(const QString& strFolder1, const QString& strFolder2) const;
+    // True when the folder, links and letter case followed, is the player's
+    // home folder or one that holds it, the file system's root among them.
+    bool HoldsHomeFolder(const QString& strFolder) const;
     // For walks over many files: a folder mapped to the host once (HostError
     // when its drive does not exist).
     HostFolder MapFolder(const QString& strFolder) const;

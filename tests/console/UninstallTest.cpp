@@ -481,30 +481,94 @@ TEST_F(Uninstall, WhatThePrefixsDesktopAndDocumentsLedToOutlivesIt) {
     EXPECT_FALSE(fs::exists(prefix() / "drive_c/Program Files/Ruritama"));
 }
 
-// A game installed into a host folder outside drive C: (--dir with a host
-// path) did not go with the prefix: a removal without the prefix refuses it
-// as one with the prefix does, and says of no folder that it is gone.
-TEST_F(Uninstall, AnInstallFolderOutsideDriveCIsNotGoneWithThePrefix) {
-    const fs::path folder = world() / "games/Ruritama";
-    const Ran installed = qvsetup(m_medium, {"--silent", "--menu", "--dir", folder.string()});
-    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
-    std::string windowsFolder = "Z:" + folder.string() + "\\";
-    std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
-    const fs::path keptFolder = kept();
-    ASSERT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
-    for (const bool gone : {false, true}) {
-        SCOPED_TRACE(gone ? "prefix gone" : "prefix there");
-        if (gone) {
+// The Windows path of a host path, through drive Z: (the whole host).
+std::string onDriveZ(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// A game installed into a host folder (--dir with a host path, as the folder
+// dialog gives it: a folder on drive Z:, or on a drive D: of the prefix that
+// holds it) is removed as one on drive C: is, the player's save kept: with
+// the prefix there, and on Z: also after the player deleted the prefix,
+// which the folder outlived (Z: is the host's root without a prefix, as in
+// every new one). A drive D: that only the deleted prefix mapped cannot be
+// found again: that removal refuses, says why, and keeps everything.
+TEST_F(Uninstall, AGameInAHostFolderIsRemovedWithOrWithoutThePrefix) {
+    struct Row {
+        const char* name;
+        bool onDriveD;
+        bool prefixGone;
+    };
+    const Row rows[] = {{"drive Z:, prefix there", false, false},
+                        {"drive Z:, prefix gone", false, true},
+                        {"drive D:, prefix there", true, false},
+                        {"drive D:, gone with the prefix", true, true}};
+    const auto withoutPrefix = [](std::map<std::string, std::string> entries) {
+        std::erase_if(entries, [](const auto& entry) {
+            return entry.first.rfind("prefix", 0) == 0 || entry.first.rfind("..", 0) == 0;
+        });
+        return entries;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makePrefix();
+        fs::path folder = world() / "games/Ruritama";
+        std::string windowsFolder = onDriveZ(folder);
+        if (row.onDriveD) {
+            fs::create_directories(world() / "d-drive");
+            fs::create_directory_symlink(world() / "d-drive", prefix() / "dosdevices/d:");
+            folder = world() / "d-drive/Ruritama";
+            windowsFolder = "D:\\Ruritama";
+        }
+        // The player's own folder for games, which the install goes into.
+        fs::create_directories(folder.parent_path());
+        const auto before = withoutPrefix(withoutSharedMenuFiles());
+        const Ran installed =
+            qvsetup(m_medium, {"--silent", "--menu", "--desktop", "--dir", folder.string()});
+        ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+        ASSERT_TRUE(fs::exists(folder / "ruritama"));
+        const fs::path keptFolder = kept();
+        ASSERT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
+        fs::create_directories(folder / "save");
+        std::ofstream(folder / "save/save1.dat") << "level 3";
+        if (row.prefixGone) {
             fs::remove_all(prefix());
         }
+
         const Ran removed = qvsetup(m_medium, {"--silent", "--uninstall"});
-        EXPECT_EQ(removed.status, 1) << removed.out << removed.err;
-        EXPECT_TRUE(contains(removed.err, "の外にある " + windowsFolder + " を挙げています"))
+        EXPECT_EQ(fs::exists(prefix()), !row.prefixGone) << "a prefix was made";
+        EXPECT_EQ(readFile(folder / "save/save1.dat"), "level 3");
+        if (row.onDriveD && row.prefixGone) {
+            EXPECT_EQ(removed.status, 1) << removed.out << removed.err;
+            EXPECT_TRUE(contains(removed.err, "のインストール先 " + windowsFolder +
+                                                  "\\ のドライブ D: が、Wine のプレフィックスに"
+                                                  "ありません"))
+                << removed.err;
+            EXPECT_FALSE(contains(removed.err, "書き換えられたおそれ")) << removed.err;
+            EXPECT_TRUE(fs::exists(folder / "ruritama"));
+            EXPECT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
+            continue;
+        }
+        EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+        EXPECT_TRUE(contains(removed.err, "  " + windowsFolder + "\\save\\save1.dat"))
             << removed.err;
-        EXPECT_FALSE(contains(removed.err, "はすでにありません")) << removed.err;
-        EXPECT_TRUE(fs::exists(folder / "ruritama"));
-        EXPECT_TRUE(fs::exists(keptFolder / "qvsetup-manifest.txt"));
-        EXPECT_EQ(fs::exists(prefix()), !gone) << "a prefix was made";
+        EXPECT_EQ(contains(removed.err, "はすでにありません。インストール先 " + windowsFolder +
+                                            " はその外にあるため"),
+                  row.prefixGone)
+            << removed.err;
+        EXPECT_FALSE(contains(removed.err, "はその中にあったため")) << removed.err;
+        EXPECT_FALSE(fs::exists(keptFolder));
+        // As before, but for the save and the folders that hold it.
+        auto expected = before;
+        const auto now = withoutPrefix(withoutSharedMenuFiles());
+        for (const fs::path& kept : {folder, folder / "save", folder / "save/save1.dat"}) {
+            const std::string name = fs::relative(kept, world()).string();
+            ASSERT_TRUE(now.contains(name)) << name;
+            expected[name] = now.at(name);
+        }
+        EXPECT_EQ(differences(expected, now), "");
     }
 }
 
@@ -639,13 +703,6 @@ TEST_F(Uninstall, ARerunAfterAKillEndsTheSame) {
 
 namespace {
 
-// The Windows path of a host path, through drive Z: (the whole host).
-std::string onDriveZ(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // A file line that matches the file as it is now.
 std::string fileLine(const fs::path& host, const std::string& windowsPath) {
     struct stat st {};
@@ -657,25 +714,47 @@ std::string fileLine(const fs::path& host, const std::string& windowsPath) {
 }
 
 // An edited manifest cannot make the removal delete outside the install: an
-// install folder outside drive C:, or a file outside the install folders and
-// the record folder, refuses the whole manifest before anything is deleted.
+// install folder that is a drive's root, the host's root, the player's home
+// or one that holds it (links followed), or that a link leads off its drive,
+// or a file outside the install folders and the record folder, refuses the
+// whole manifest before anything is deleted.
 TEST_F(Uninstall, AManifestNamingAnythingOutsideTheInstallIsRefusedWhole) {
     install(m_medium);
-    const fs::path victim = world() / "victim" / "bashrc";
+    // The player's file that each edited manifest aims at, with links that
+    // lead to it, and a drive D: whose folder "off" a link leads off it.
+    const fs::path victim = home() / "victim" / "bashrc";
     fs::create_directories(victim.parent_path());
     std::ofstream(victim) << "export PS1=victim\n";
+    fs::create_directory_symlink(home(), world() / "to-home");
+    fs::create_directory_symlink("/", world() / "to-root");
+    fs::create_directories(world() / "d-drive");
+    fs::create_directory_symlink(victim.parent_path(), world() / "d-drive/off");
+    fs::create_directory_symlink(world() / "d-drive", prefix() / "dosdevices/d:");
     const fs::path manifest = kept() / "qvsetup-manifest.txt";
     std::stringstream original;
     original << std::ifstream(manifest).rdbuf();
+    // An install folder, and the victim's file line through it.
+    const auto aimedAt = [&](const std::string& folder, const std::string& file) {
+        return "install\t" + folder + "\n" + fileLine(victim, file);
+    };
+    const std::string victimOnZ = onDriveZ(victim);
     struct Row {
         const char* name;
         std::string added;
     };
     const Row rows[] = {
-        {"an install folder on drive Z:", "install\t" + onDriveZ(victim.parent_path()) + "\\\n" +
-                                              fileLine(victim, onDriveZ(victim))},
         {"the root of drive C:", std::string("install\tC:\\\n")},
-        {"a file outside every install folder", fileLine(victim, onDriveZ(victim))},
+        {"the host's root, drive Z:'s", aimedAt("Z:\\", victimOnZ)},
+        {"a link to the host's root",
+         aimedAt(onDriveZ(world() / "to-root") + "\\",
+                 onDriveZ(world() / "to-root" / victim.relative_path()))},
+        {"the player's home", aimedAt(onDriveZ(home()) + "\\", victimOnZ)},
+        {"a folder that holds the home", aimedAt(onDriveZ(world()) + "\\", victimOnZ)},
+        {"a link to the home", aimedAt(onDriveZ(world() / "to-home") + "\\",
+                                       onDriveZ(world() / "to-home/victim/bashrc"))},
+        {"the root of drive D:", aimedAt("D:\\", "D:\\off\\bashrc")},
+        {"a folder a link leads off drive D:", aimedAt("D:\\off\\", "D:\\off\\bashrc")},
+        {"a file outside every install folder", fileLine(victim, victimOnZ)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
