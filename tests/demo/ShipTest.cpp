@@ -657,7 +657,12 @@ TEST_F(CarriedShipTest, InstallsWithTheLibrariesItCarries) {
     // The copy that the install keeps for removing the game is the shipped
     // program, which carries no symbols or debugging information.
     fs::path keptProgram;
+    // The game's kept folder, not the copy of the libraries that kept
+    // folders share beside it.
     for (const auto& entry : fs::directory_iterator(home / "data" / "qvsetup-uninstall")) {
+        if (entry.path().filename() == "runtime") {
+            continue;
+        }
         keptProgram = entry.path() / "qvsetup";
     }
     ASSERT_TRUE(fs::is_regular_file(keptProgram)) << keptProgram;
