@@ -131,15 +131,16 @@ void WorkerThreads::runTasks(int count, TaskFunction function, void* context) {
     // Left to itself, the scheduler of some virtual machines starts a new
     // thread beside its creator and leaves it there: a whole decode then
     // runs its two workers on one processor while the other idles.
+    std::vector<int> cpus;
+    try {
+        cpus = AllowedCpus::list();
+    } catch (...) {
+        // Without the list every thread starts where the scheduler puts it.
+    }
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                cpus.push_back(cpu);
-            }
-        }
+    for (const int cpu : cpus) {
+        CPU_SET(cpu, &allowed);
     }
     size_t first = 0;
     const int current = sched_getcpu();

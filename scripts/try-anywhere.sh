@@ -21,6 +21,9 @@
 #   - qvsetup --help and --version;
 #   - qvsetup --silent installs the demo game with both WAV copies of every
 #     tune (a tune with a MIDI version gets no reduced copy);
+#   - the copy of qvsetup kept for removing the game finds its libraries in
+#     the copy shared below qvsetup-uninstall/runtime, and --silent
+#     --uninstall removes the game and the kept folder;
 #   - the window opens on a virtual display (Xvfb, no window manager): a
 #     screenshot of its welcome screen is saved as PICTURES/SUITE-welcome.png
 #     (default build/anywhere-pictures). Look at it: the Japanese texts must
@@ -204,6 +207,20 @@ for ogg in "$game"/music/Wav-*.ogg; do
 done
 [ $tunes -ge 1 ] || bad "qvsetup --silent: no music installed"
 ok "qvsetup --silent: the game, and the WAV copies of its $tunes tunes"
+
+# The copy kept for removing the game runs on the libraries it shares with
+# other games' copies, not on the medium's, and removes the game.
+kept=$(find /home/player/silent/.local/share/qvsetup-uninstall -mindepth 2 -maxdepth 2 \
+    -type f -name qvsetup | head -n 1)
+[ -n "$kept" ] && [ -L "$(dirname "$kept")/lib" ] ||
+    bad "no kept qvsetup with its link to the shared libraries"
+ldd "$kept" | grep -q "$(dirname "$kept")/lib/libQt6Core.so.6" || bad "ldd $kept: $(ldd "$kept")"
+! ldd "$kept" | grep 'not found' || bad "ldd $kept"
+( cd "$(dirname "$kept")" && HOME=/home/player/silent "$kept" --silent --uninstall ) \
+    >uninstall.log 2>&1 || { tail uninstall.log; bad "the kept qvsetup --silent --uninstall"; }
+[ ! -e "$game/ruritama" ] || bad "the removal left $game/ruritama"
+[ ! -e /home/player/silent/.local/share/qvsetup-uninstall ] || bad "the removal left the kept folder"
+ok "the kept qvsetup runs on the shared copy of the libraries and removes the game"
 
 # The window, on a virtual display without a window manager.
 mkdir -p /tmp/fb /home/player/window /tmp/runtime && chmod 700 /tmp/runtime

@@ -247,16 +247,8 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
             m_fso.DeleteFile(own, true);
         }
     }
-    if (!places.keptFolder.isEmpty() && m_fso.FolderExists(places.keptFolder)) {
-        if (m_fso.DeleteEmptyFolder(places.keptFolder)) {
-            // The folder of every game's kept folder, when this was the last.
-            const QString parent = m_fso.GetParentFolderName(places.keptFolder);
-            if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
-                m_fso.DeleteEmptyFolder(parent);
-            }
-        } else {
-            result.keptFolders << places.keptFolder;
-        }
+    if (!places.keptFolder.isEmpty()) {
+        removeKeptFolder(places.keptFolder, false, result);
     }
     if (m_fso.FolderExists(places.recordFolder) && !m_fso.DeleteEmptyFolder(places.recordFolder)) {
         result.keptFolders << places.recordFolder;
@@ -404,19 +396,27 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
             m_fso.DeleteFile(own, true);
         }
     }
-    if (m_fso.FolderExists(places.keptFolder)) {
-        if (m_fso.DeleteEmptyFolder(places.keptFolder)) {
-            const QString parent = m_fso.GetParentFolderName(places.keptFolder);
-            if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
-                m_fso.DeleteEmptyFolder(parent);
-            }
-        } else {
-            result.keptFolders << places.keptFolder;
-            listKept(places.keptFolder, result);
-        }
-    }
+    removeKeptFolder(places.keptFolder, true, result);
     result.others.sort(Qt::CaseInsensitive);
     return result;
+}
+
+void Uninstaller::removeKeptFolder(const QString& folder, bool listing, Result& result) const {
+    if (!m_fso.FolderExists(folder)) {
+        return;
+    }
+    if (m_fso.DeleteEmptyFolder(folder)) {
+        // The folder of every game's kept folder, when this was the last.
+        const QString parent = m_fso.GetParentFolderName(folder);
+        if (!parent.isEmpty() && m_fso.FolderExists(parent)) {
+            m_fso.DeleteEmptyFolder(parent);
+        }
+        return;
+    }
+    result.keptFolders << folder;
+    if (listing) {
+        listKept(folder, result);
+    }
 }
 
 void Uninstaller::listKept(const QString& folder, Result& result) const {

@@ -101,6 +101,10 @@ public:
 
 private:
     Result removeBesideGonePrefix(const InstallManifest& manifest, const Places& places) const;
+    // Deletes the kept folder when it is empty, and the folder of all kept
+    // folders when it was the last; otherwise names it in result (with what
+    // stays in it when listing).
+    void removeKeptFolder(const QString& folder, bool listing, Result& result) const;
     void listKept(const QString& folder, Result& result) const;
 
     const clsFso& m_fso;
