@@ -254,16 +254,7 @@ Uninstaller::Result Uninstaller::remove(const InstallManifest& manifest,
         result.keptFolders << places.recordFolder;
     }
 
-    // What stays, and where: the folders kept that no other kept folder
-    // holds, walked for what is in them.
-    for (const QString& folder : result.keptFolders) {
-        const bool nested = std::any_of(
-            result.keptFolders.cbegin(), result.keptFolders.cend(),
-            [&](const QString& other) { return other != folder && isBelow(folder, other); });
-        if (!nested) {
-            listKept(folder, result);
-        }
-    }
+    listStaying(result);
     result.others.sort(Qt::CaseInsensitive);
     return result;
 }
@@ -353,14 +344,7 @@ Uninstaller::Result Uninstaller::removeBesideGonePrefix(const InstallManifest& m
                 result.keptFolders << folder;
             }
         }
-        for (const QString& folder : result.keptFolders) {
-            const bool nested = std::any_of(
-                result.keptFolders.cbegin(), result.keptFolders.cend(),
-                [&](const QString& other) { return other != folder && isBelow(folder, other); });
-            if (!nested) {
-                listKept(folder, result);
-            }
-        }
+        listStaying(result);
     }
     // The record, where the prefix's documents led outside it (places'
     // record folder and file are those host places then, else ""): it goes,
@@ -416,6 +400,19 @@ void Uninstaller::removeKeptFolder(const QString& folder, bool listing, Result& 
     result.keptFolders << folder;
     if (listing) {
         listKept(folder, result);
+    }
+}
+
+void Uninstaller::listStaying(Result& result) const {
+    // What stays, and where: the folders kept that no other kept folder
+    // holds, walked for what is in them.
+    for (const QString& folder : result.keptFolders) {
+        const bool nested = std::any_of(
+            result.keptFolders.cbegin(), result.keptFolders.cend(),
+            [&](const QString& other) { return other != folder && isBelow(folder, other); });
+        if (!nested) {
+            listKept(folder, result);
+        }
     }
 }
 

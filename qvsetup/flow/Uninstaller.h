@@ -105,6 +105,8 @@ private:
     // folders when it was the last; otherwise names it in result (with what
     // stays in it when listing).
     void removeKeptFolder(const QString& folder, bool listing, Result& result) const;
+    // Lists what is in every kept folder of result that no other one holds.
+    void listStaying(Result& result) const;
     void listKept(const QString& folder, Result& result) const;
 
     const clsFso& m_fso;

@@ -28,6 +28,9 @@ public:
 
     // A string value with the escapes of the format (\\, \n, \r, \t).
     static QString escapeValue(const QString& text);
+    // A value as read from an entry: its escapes (\s, \n, \t, \r and a
+    // backslash before any other character) undone.
+    static QString unescapeValue(const QString& value);
 
     // One argument of an Exec line: as it stands when it holds no reserved
     // character, else in double quotes with '"', '`', '$' and '\' escaped.

@@ -95,34 +95,6 @@ QString resolvedAsFarAsThere(const QString& hostPath) {
     return hostPath;
 }
 
-// The value of an entry's key as the Desktop Entry format escapes it.
-QString unescapedValue(const QString& value) {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i].unicode()) {
-            case 's':
-                out += QLatin1Char(' ');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            default:
-                out += value[i];
-        }
-    }
-    return out;
-}
-
 QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
 void writeFile(const QString& hostPath, const QByteArray& bytes, mode_t mode,
@@ -378,7 +350,8 @@ QStringList ShortcutExport::removeLeftBehind(const QString& windowsPath,
             while (!file.atEnd() && !shortcut) {
                 const QByteArray line = file.readLine(64 * 1024).trimmed();
                 if (line.startsWith(marker)) {
-                    shortcut = unescapedValue(QString::fromUtf8(line.mid(marker.size())));
+                    shortcut =
+                        DesktopEntry::unescapeValue(QString::fromUtf8(line.mid(marker.size())));
                 }
             }
         }
