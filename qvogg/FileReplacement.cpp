@@ -236,6 +236,14 @@ bool FileReplacement::write(const uint8_t* data, size_t size, int64_t offset) {
     return !m_failed;
 }
 
+bool FileReplacement::truncate(size_t size) {
+    if (m_fd < 0 || m_failed) {
+        return false;
+    }
+    m_failed = ftruncate(m_fd, static_cast<off_t>(size)) != 0;
+    return !m_failed;
+}
+
 bool FileReplacement::commit() {
     if (m_fd < 0) {
         return false;

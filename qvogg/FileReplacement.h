@@ -34,6 +34,11 @@ public:
     // open or the write fails or falls short; commit() then fails too.
     bool write(const uint8_t* data, size_t size, int64_t offset);
 
+    // Makes the file size bytes long: what open() reserved beyond it is
+    // released. False when the file is not open or the change fails; commit()
+    // then fails too.
+    bool truncate(size_t size);
+
     // Gives the written file the target's name (an existing target's
     // permission bits, and for root its owner, carried over). False, with
     // the temporary file removed, when it was not open, a write failed or

@@ -49,6 +49,11 @@ constexpr uint16_t kExtensionSize = 18;
 // The RIFF size counts everything after its own 8 bytes of id and size.
 constexpr uint32_t kRiffPreamble = 8;
 
+// The decode of a copy written as it comes goes through a piece of this
+// size, which stays in a core's level-2 cache; the file takes it in writes
+// of the size FileReplacement uses.
+constexpr int64_t kPieceBytes = int64_t{256} << 10;
+
 // Asks for the large pages of the block (2 MiB on x86-64) where the kernel
 // gives them only on request.
 void preferLargePages(uint8_t* block, size_t size) {
@@ -201,6 +206,11 @@ int32_t WaveImage::Load(const char* path) { return load(path, nullptr); }
 int32_t WaveImage::LoadAndSave(const char* source, const char* destination, int32_t flags,
                                bool& saved) {
     saved = false;
+    // On one worker a copy without reductions needs no image: each piece of
+    // the decode goes to the file as it comes.
+    if (flags == 0 && WorkerThreads::available() == 1) {
+        return loadIntoFile(source, destination, saved);
+    }
     ConvertWhileDecoding converter(*this, flags, destination);
     const int32_t loaded = load(source, &converter);
     if (loaded < 0) {
@@ -215,6 +225,85 @@ int32_t WaveImage::LoadAndSave(const char* source, const char* destination, int3
     return loaded;
 }
 
+int32_t WaveImage::loadIntoFile(const char* source, const char* destination, bool& saved) {
+    FILE* file = nullptr;
+    OggVorbis_File decoder;
+    int32_t capacity = 0;
+    const int32_t opened = openStream(source, decoder, file, capacity);
+    if (opened != 0) {
+        return opened;
+    }
+    uint8_t* piece = static_cast<uint8_t*>(std::malloc(kPieceBytes));
+    if (piece == nullptr) {
+        ov_clear(&decoder);
+        return QVOGG_E_MEMORY;
+    }
+
+    // The file is made once there is something for it (a decode that fails
+    // at once leaves the folder alone), its length reserved for the room the
+    // duration gives; should that reservation fail, it is made without, as
+    // SaveWav would make the shorter file the stream may turn out to give.
+    FileReplacement target;
+    bool refused = false;
+    const auto openTarget = [&] {
+        if (!target.isOpen() && !refused) {
+            const size_t most = static_cast<size_t>(headerSize) + static_cast<size_t>(capacity);
+            refused = !target.open(destination, most) && !target.open(destination, 0);
+        }
+    };
+    int64_t filled = 0;
+    int64_t flushed = 0;
+    const auto flush = [&] {
+        openTarget();
+        (void)target.write(piece, static_cast<size_t>(filled), headerSize + flushed);
+        flushed += filled;
+        filled = 0;
+    };
+
+    // The decode of Load's loop, in pieces: the room of each call is what
+    // the duration leaves, or what the piece leaves when that is less. The
+    // piece is written out before its room falls below a frame, so only the
+    // duration's room can refuse a frame: a stream longer than its duration
+    // fails as it does in Load.
+    const int64_t frameBytes = int64_t{kSampleBytes} * channels;
+    int logicalStream = 0;
+    for (;;) {
+        if (kPieceBytes - filled < frameBytes) {
+            flush();
+        }
+        const int64_t left = int64_t{capacity} - pcmBytes;
+        const int room =
+            static_cast<int>(left < kPieceBytes - filled ? left : kPieceBytes - filled);
+        const long got = ov_read(&decoder, reinterpret_cast<char*>(piece + filled), room,
+                                 kLittleEndian, kWordBytes, kSigned, &logicalStream);
+        if (got > 0 && got <= room) {
+            filled += got;
+            pcmBytes += static_cast<int32_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            break;
+        }
+        // The temporary file goes with target.
+        std::free(piece);
+        ov_clear(&decoder);
+        return QVOGG_E_DECODE;
+    }
+    flush();
+    std::free(piece);
+    ov_clear(&decoder);
+
+    // The header last, once the length is known; the file keeps exactly
+    // the image's bytes.
+    BuildHeader();
+    uint8_t head[kHeaderSize];
+    storeHeader(head);
+    const size_t total = static_cast<size_t>(headerSize) + static_cast<size_t>(pcmBytes);
+    saved = target.write(head, sizeof head, 0) &&
+            (pcmBytes == capacity || target.truncate(total)) && target.commit();
+    return TotalSize();
+}
+
 void WaveImage::Reduce(int32_t flags) {
     if ((flags & QVOGG_HALVE_RATE) != 0) {
         HalveRate();
@@ -227,14 +316,14 @@ void WaveImage::Reduce(int32_t flags) {
     }
 }
 
-int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
+int32_t WaveImage::openStream(const char* path, OggVorbis_File& decoder, FILE*& file,
+                              int32_t& capacity) {
     Free();
 
-    FILE* file = openForReading(path);
+    file = openForReading(path);
     if (file == nullptr) {
         return QVOGG_E_OPEN;
     }
-    OggVorbis_File decoder;
     if (ov_open(file, &decoder, nullptr, 0) < 0) {
         closeFile(file);
         return QVOGG_E_FORMAT;
@@ -265,13 +354,26 @@ int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
         }
     }
 
-    // One block for the whole stream, sized from its duration: the ceiling
-    // keeps it from falling below frames x channels x 2 bytes.
-    const int32_t capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
+    // The ceiling keeps the room from falling below frames x channels x 2
+    // bytes.
+    capacity = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
     if (capacity < 0) {
         ov_clear(&decoder);
         return QVOGG_E_MEMORY;
     }
+    return 0;
+}
+
+int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
+    FILE* file = nullptr;
+    OggVorbis_File decoder;
+    int32_t capacity = 0;
+    const int32_t opened = openStream(path, decoder, file, capacity);
+    if (opened != 0) {
+        return opened;
+    }
+
+    // One block for the whole stream, sized from its duration.
     buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(headerSize) + capacity));
     if (buffer == nullptr) {
         ov_clear(&decoder);
@@ -351,23 +453,26 @@ void WaveImage::BuildHeader() {
     std::memcpy(header.dataId, "data", 4);
     header.dataSize = pcm;
 
-    if (buffer == nullptr) {
-        return;
+    if (buffer != nullptr) {
+        storeHeader(buffer);
     }
-    std::memcpy(buffer + kRiffIdAt, header.riffId, 4);
-    putLe32(buffer + kRiffSizeAt, header.riffSize);
-    std::memcpy(buffer + kWaveIdAt, header.waveId, 4);
-    std::memcpy(buffer + kFmtIdAt, header.fmtId, 4);
-    putLe32(buffer + kFmtSizeAt, header.fmtSize);
-    putLe16(buffer + kFormatTagAt, header.format.formatTag);
-    putLe16(buffer + kChannelCountAt, header.format.channelCount);
-    putLe32(buffer + kSampleRateAt, header.format.sampleRate);
-    putLe32(buffer + kBytesPerSecondAt, header.format.bytesPerSecond);
-    putLe16(buffer + kBlockAlignAt, header.format.blockAlign);
-    putLe16(buffer + kBitsPerSampleAt, header.format.bitsPerSample);
-    putLe16(buffer + kExtensionSizeAt, header.format.extensionSize);
-    std::memcpy(buffer + kDataIdAt, header.dataId, 4);
-    putLe32(buffer + kDataSizeAt, header.dataSize);
+}
+
+void WaveImage::storeHeader(uint8_t* at) const {
+    std::memcpy(at + kRiffIdAt, header.riffId, 4);
+    putLe32(at + kRiffSizeAt, header.riffSize);
+    std::memcpy(at + kWaveIdAt, header.waveId, 4);
+    std::memcpy(at + kFmtIdAt, header.fmtId, 4);
+    putLe32(at + kFmtSizeAt, header.fmtSize);
+    putLe16(at + kFormatTagAt, header.format.formatTag);
+    putLe16(at + kChannelCountAt, header.format.channelCount);
+    putLe32(at + kSampleRateAt, header.format.sampleRate);
+    putLe32(at + kBytesPerSecondAt, header.format.bytesPerSecond);
+    putLe16(at + kBlockAlignAt, header.format.blockAlign);
+    putLe16(at + kBitsPerSampleAt, header.format.bitsPerSample);
+    putLe16(at + kExtensionSizeAt, header.format.extensionSize);
+    std::memcpy(at + kDataIdAt, header.dataId, 4);
+    putLe32(at + kDataSizeAt, header.dataSize);
 }
 
 bool WaveImage::SaveWav(const char* path) const {

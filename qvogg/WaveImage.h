@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "SegmentedDecode.h"
 #include "WaveSizes.h"
@@ -134,6 +135,17 @@ public:
 private:
     // Load, telling listener (when not null) of the PCM of a segmented decode.
     int32_t load(const char* path, SegmentedDecode::Listener* listener);
+    // LoadAndSave without reductions, front to back, each piece of the PCM
+    // written to destination's temporary file as it is decoded and the
+    // header last; the image stays empty. Results, fields and file are
+    // those of LoadAndSave.
+    int32_t loadIntoFile(const char* source, const char* destination, bool& saved);
+    // Load's first steps: opens path with decoder, sets the fields from
+    // the stream and capacity to the PCM room its duration gives. 0 with
+    // the decoder open, or Load's code with the image empty and all closed.
+    int32_t openStream(const char* path, OggVorbis_File& decoder, FILE*& file, int32_t& capacity);
+    // The header's fields, little-endian, into the kHeaderSize bytes at at.
+    void storeHeader(uint8_t* at) const;
 };
 
 }  // namespace qvogg
