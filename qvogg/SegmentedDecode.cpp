@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "FileAccess.h"
@@ -20,12 +21,22 @@ using namespace vorbisfile;
 // of the most channels a segmented stream has.
 constexpr int kEndProbeBytes = 4096;
 
+// Bytes a worker reads from the file at a time. libvorbisfile asks for 2 KiB
+// per call; serving its reads from a block of this size makes a sixteenth of
+// the system calls (which cost as much as decoding on several cores of a
+// virtual machine), and a seek's reads at scattered places copy little more.
+constexpr int64_t kReadBlockBytes = 32 * 1024;
+
 // One worker's view of the shared file: its own position, reads that never
-// move the stream's own.
+// move the stream's own, through a block of the file read ahead.
 struct SharedFile {
     FILE* file;
     int64_t length;
     int64_t position;
+    // The file's bytes [blockAt, blockAt + blockSize).
+    int64_t blockAt = 0;
+    int64_t blockSize = 0;
+    uint8_t block[kReadBlockBytes];
 };
 
 size_t readShared(void* into, size_t size, size_t count, void* source) {
@@ -33,11 +44,28 @@ size_t readShared(void* into, size_t size, size_t count, void* source) {
     if (size == 0 || count == 0) {
         return 0;
     }
-    const int64_t got = readFileAt(shared.file, into, size * count, shared.position);
+    const int64_t wanted = static_cast<int64_t>(size * count);
+    int64_t got = 0;
+    if (shared.position >= shared.blockAt && shared.position < shared.blockAt + shared.blockSize) {
+        const int64_t held = shared.blockAt + shared.blockSize - shared.position;
+        got = held < wanted ? held : wanted;
+        std::memcpy(into, shared.block + (shared.position - shared.blockAt),
+                    static_cast<size_t>(got));
+    } else if (wanted >= kReadBlockBytes) {
+        got = readFileAt(shared.file, into, static_cast<size_t>(wanted), shared.position);
+    } else {
+        const int64_t read =
+            readFileAt(shared.file, shared.block, sizeof shared.block, shared.position);
+        shared.blockAt = shared.position;
+        shared.blockSize = read > 0 ? read : 0;
+        got = shared.blockSize < wanted ? shared.blockSize : wanted;
+        std::memcpy(into, shared.block, static_cast<size_t>(got));
+    }
     if (got <= 0) {
         // libvorbisfile clears errno before the call: 0 left here is the end.
         return 0;
     }
+    // Whole items only; the rest is read again from the new position.
     const size_t items = static_cast<size_t>(got) / size;
     shared.position += static_cast<int64_t>(items * size);
     return items;
@@ -163,9 +191,18 @@ void SegmentedDecode::tell(size_t index) {
 }
 
 void SegmentedDecode::work() {
-    SharedFile shared{m_file, m_fileLength, 0};
+    // The block makes it too large for some threads' stacks.
+    std::unique_ptr<SharedFile> shared;
+    try {
+        shared = std::make_unique<SharedFile>();
+    } catch (...) {
+        return;
+    }
+    shared->file = m_file;
+    shared->length = m_fileLength;
+    shared->position = 0;
     OggVorbis_File decoder;
-    if (ov_open_callbacks(&shared, &decoder, nullptr, 0, kSharedFileCallbacks) < 0) {
+    if (ov_open_callbacks(shared.get(), &decoder, nullptr, 0, kSharedFileCallbacks) < 0) {
         // The other workers take the segments; should none open, none is done.
         return;
     }
