@@ -232,7 +232,10 @@ bool FileReplacement::write(const uint8_t* data, size_t size, int64_t offset) {
     if (m_fd < 0 || m_failed) {
         return false;
     }
-    m_failed = !writeAllAt(m_fd, data, size, offset);
+    // Set only, never cleared: another thread's failed write stays failed.
+    if (!writeAllAt(m_fd, data, size, offset)) {
+        m_failed = true;
+    }
     return !m_failed;
 }
 
@@ -240,7 +243,9 @@ bool FileReplacement::truncate(size_t size) {
     if (m_fd < 0 || m_failed) {
         return false;
     }
-    m_failed = ftruncate(m_fd, static_cast<off_t>(size)) != 0;
+    if (ftruncate(m_fd, static_cast<off_t>(size)) != 0) {
+        m_failed = true;
+    }
     return !m_failed;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,9 @@ namespace qvogg {
 // target. Until commit() succeeds nothing under the target's name changes;
 // a replacement that is destroyed uncommitted removes its temporary file.
 //
-// Writes may come from several threads, one at a time (the caller orders
-// them); open() and commit() from the thread that owns the object.
+// Writes may come from several threads at once, at offsets that do not
+// overlap, once open() has returned to them; open(), truncate() and commit()
+// from one thread while no write runs.
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -54,7 +56,7 @@ private:
     bool openNamed(std::string target, size_t size);
 
     int m_fd = -1;
-    bool m_failed = false;
+    std::atomic<bool> m_failed{false};
     std::string m_target;
     std::string m_tempPath;
     bool m_exists = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "FileAccess.h"
@@ -128,23 +129,40 @@ SegmentedDecode::SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm
       m_workers(workers),
       m_listener(listener) {}
 
-bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment) const {
+bool SegmentedDecode::decodeSegment(OggVorbis_File& decoder, Segment& segment,
+                                    uint8_t* piece) const {
     const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
     // The first segment is the start of a front-to-back decode: no seek.
     if (segment.first > 0 &&
         (ov_pcm_seek(&decoder, segment.first) != 0 || ov_pcm_tell(&decoder) != segment.first)) {
         return false;
     }
-    if (!readExactly(decoder, m_pcm + segment.first * frameBytes,
-                     (segment.end - segment.first) * frameBytes)) {
-        return false;
+    if (m_pcm != nullptr) {
+        if (!readExactly(decoder, m_pcm + segment.first * frameBytes,
+                         (segment.end - segment.first) * frameBytes)) {
+            return false;
+        }
+    } else {
+        for (int64_t at = segment.first; at < segment.end;) {
+            const int64_t frames =
+                segment.end - at < kPieceFrames ? segment.end - at : kPieceFrames;
+            if (!readExactly(decoder, piece, frames * frameBytes)) {
+                return false;
+            }
+            // A piece holds at least an overlap's frames, and so does every
+            // segment's first.
+            if (at == segment.first && segment.head != nullptr) {
+                std::memcpy(segment.head, piece, static_cast<size_t>(m_overlapBytes));
+            }
+            m_listener->decoded(piece, frames * frameBytes, at * frameBytes);
+            at += frames;
+        }
     }
     return segment.last ? atEnd(decoder) : readExactly(decoder, segment.overlap, m_overlapBytes);
 }
 
 bool SegmentedDecode::joinsPrevious(size_t index) const {
-    const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
-    return std::memcmp(m_segments[index - 1].overlap, m_pcm + m_segments[index].first * frameBytes,
+    return std::memcmp(m_segments[index - 1].overlap, m_segments[index].head,
                        static_cast<size_t>(m_overlapBytes)) == 0;
 }
 
@@ -206,6 +224,16 @@ void SegmentedDecode::work() {
         // The other workers take the segments; should none open, none is done.
         return;
     }
+    // Without pcm each worker decodes into a piece of its own.
+    std::unique_ptr<uint8_t[]> piece;
+    if (m_pcm == nullptr) {
+        piece.reset(new (std::nothrow)
+                        uint8_t[static_cast<size_t>(kPieceFrames * kSampleBytes * m_channels)]);
+        if (!piece) {
+            ov_clear(&decoder);
+            return;
+        }
+    }
     const vorbis_info* info = ov_info(&decoder, kCurrentStream);
     if (info == nullptr || info->channels != m_channels || info->rate != m_rate ||
         ov_streams(&decoder) != 1 || ov_pcm_total(&decoder, kEntireFile) != m_frames) {
@@ -217,9 +245,16 @@ void SegmentedDecode::work() {
             break;
         }
         Segment& segment = m_segments[next];
-        segment.ok = decodeSegment(decoder, segment);
+        segment.ok = decodeSegment(decoder, segment, piece.get());
         if (!segment.ok) {
             m_failed = true;
+        } else if (m_anyOrder) {
+            // Without pcm the pieces were told as they came.
+            if (m_pcm != nullptr) {
+                const int64_t frameBytes = int64_t{kSampleBytes} * m_channels;
+                const int64_t from = segment.first * frameBytes;
+                m_listener->decoded(m_pcm + from, segment.end * frameBytes - from, from);
+            }
         } else if (m_listener != nullptr) {
             tell(next);
         }
@@ -283,24 +318,43 @@ bool SegmentedDecode::run() {
     } catch (...) {
         return false;
     }
+    if (m_pcm == nullptr && m_listener == nullptr) {
+        return false;
+    }
+    // The overlaps of segments 0 to n - 2, then, without pcm, the heads of
+    // segments 1 to n - 1.
+    const size_t joins = m_segments.size() - 1;
     uint8_t* overlaps = static_cast<uint8_t*>(
-        std::malloc(static_cast<size_t>(m_overlapBytes) * (m_segments.size() - 1)));
+        std::malloc(static_cast<size_t>(m_overlapBytes) * joins * (m_pcm == nullptr ? 2 : 1)));
     if (overlaps == nullptr) {
         return false;
     }
-    for (size_t k = 0; k + 1 < m_segments.size(); ++k) {
-        m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
+    for (size_t k = 0; k < m_segments.size(); ++k) {
+        if (k < joins) {
+            m_segments[k].overlap = overlaps + m_overlapBytes * static_cast<int64_t>(k);
+        }
+        if (k > 0) {
+            m_segments[k].head =
+                m_pcm != nullptr ? m_pcm + m_segments[k].first * frameBytes
+                                 : overlaps + m_overlapBytes * static_cast<int64_t>(joins + k - 1);
+        }
     }
     if (m_listener != nullptr) {
-        m_listener->planned(m_frames * frameBytes);
+        m_anyOrder = m_listener->planned(m_frames * frameBytes);
+        if (m_pcm == nullptr && !m_anyOrder) {
+            m_listener->abandoned();
+            std::free(overlaps);
+            return false;
+        }
     }
     auto task = [this](int) { work(); };
     WorkerThreads::run(workers, task);
 
-    // With a listener every segment was compared as it was told.
-    bool ok = !m_failed && (m_listener == nullptr || m_told == m_segments.size());
+    // A listener told in order had every segment compared as it was told.
+    const bool inOrder = m_listener != nullptr && !m_anyOrder;
+    bool ok = !m_failed && (!inOrder || m_told == m_segments.size());
     for (size_t k = 0; k < m_segments.size(); ++k) {
-        ok = ok && m_segments[k].ok && (m_listener != nullptr || k == 0 || joinsPrevious(k));
+        ok = ok && m_segments[k].ok && (inOrder || k == 0 || joinsPrevious(k));
     }
     std::free(overlaps);
     if (ok) {

@@ -32,7 +32,11 @@ public:
     class Listener {
     public:
         // Before any worker starts: a successful run() gives bytes bytes.
-        virtual void planned(int64_t bytes) = 0;
+        // True when the listener only reads the PCM it is told of: it is
+        // then told of each segment as soon as that is decoded, in any order
+        // and from several workers at once, before the segment is compared
+        // with its neighbours. False: told as decoded() below says.
+        virtual bool planned(int64_t bytes) = 0;
         // The size bytes at data, PCM bytes [offset, offset + size), are
         // decoded and agree with the bytes before them, of which the listener
         // was told before; it may change them all. Called one at a time, in
@@ -64,10 +68,15 @@ public:
     // Streams of more channels are decoded front to back (their overlaps
     // would take more than a few hundred KiB).
     static constexpr int kMaxChannels = 8;
+    // Frames a worker decodes at a time when there is no pcm: what it tells
+    // stays in its level-2 cache.
+    static constexpr int64_t kPieceFrames = 32768;
 
     // whole: the decoder of the caller, open on file and not read yet; only
     // asked about the stream here (it stays ready for the front-to-back
-    // decode). pcm: room bytes for the PCM. workers: how many may run.
+    // decode). pcm: room bytes for the PCM, or null: the PCM is then only
+    // told to the listener, piece by piece from each worker's own buffer,
+    // and the listener must take any order. workers: how many may run.
     // listener, when not null, is told of the PCM as it is decoded.
     SegmentedDecode(FILE* file, OggVorbis_File& whole, uint8_t* pcm, int32_t room, int workers,
                     Listener* listener = nullptr);
@@ -92,6 +101,9 @@ private:
         int64_t first = 0;
         int64_t end = 0;
         uint8_t* overlap = nullptr;
+        // The segment's first bytes, as long as an overlap: where they lie in
+        // pcm, or a copy when there is no pcm.
+        uint8_t* head = nullptr;
         bool last = false;
         bool ok = false;
         // Decoded, not yet told to the listener; guarded by m_telling.
@@ -100,7 +112,8 @@ private:
 
     // One worker: takes segments until none is left or one has failed.
     void work();
-    bool decodeSegment(OggVorbis_File& decoder, Segment& segment) const;
+    // piece: a worker's buffer of kPieceFrames frames when there is no pcm.
+    bool decodeSegment(OggVorbis_File& decoder, Segment& segment, uint8_t* piece) const;
     // Whether the overlap that the worker of segment index - 1 decoded
     // equals the start of segment index: both must be decoded.
     bool joinsPrevious(size_t index) const;
@@ -123,6 +136,8 @@ private:
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_failed{false};
     Listener* m_listener;
+    // The listener takes each segment as it is decoded (planned() said so).
+    bool m_anyOrder = false;
     // Held while the segments told or waiting change hands; never while the
     // listener works.
     std::atomic_flag m_telling = ATOMIC_FLAG_INIT;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "ByteOrder.h"
 #include "FileAccess.h"
@@ -78,7 +79,7 @@ public:
     ConvertWhileDecoding(WaveImage& image, int32_t flags, const char* path)
         : m_image(image), m_flags(flags), m_path(path) {}
 
-    void planned(int64_t bytes) override {
+    bool planned(int64_t bytes) override {
         // The image holds the stream's format and its block by now.
         const int32_t channels = m_image.channels;
         m_frames = bytes / (int64_t{kSampleBytes} * channels);
@@ -90,6 +91,8 @@ public:
         m_outputFrameBytes = (m_narrow ? 1 : kSampleBytes) * m_outputChannels;
         m_done = 0;
         m_planned = true;
+        // The reductions change what they are told, in order.
+        return false;
     }
 
     void decoded(const uint8_t* /*data*/, int64_t size, int64_t offset) override {
@@ -190,6 +193,63 @@ private:
     FileReplacement m_file;
 };
 
+// The file of a copy without reductions, written in pieces as they are
+// decoded, from several workers at once, the header last. The temporary
+// file is made by the first piece (a decode that fails at once leaves the
+// folder alone), its length reserved for the room that the duration gives;
+// should that reservation fail, it is made without, as SaveWav would make
+// the shorter file that the stream may turn out to give.
+class PieceWriter final : public SegmentedDecode::Listener {
+public:
+    PieceWriter(const char* path, int64_t room) : m_path(path), m_room(room) {}
+
+    bool planned(int64_t /*bytes*/) override { return true; }
+
+    void decoded(const uint8_t* data, int64_t size, int64_t offset) override {
+        write(data, size, offset);
+    }
+
+    void abandoned() override {
+        m_file.abandon();
+        m_refused = false;
+    }
+
+    // PCM bytes [offset, offset + size).
+    void write(const uint8_t* data, int64_t size, int64_t offset) {
+        {
+            const std::lock_guard<std::mutex> lock(m_opening);
+            openOnce();
+            if (m_refused) {
+                return;
+            }
+        }
+        (void)m_file.write(data, static_cast<size_t>(size), WaveImage::kHeaderSize + offset);
+    }
+
+    // True when the target now holds header and the pcmBytes written.
+    bool finish(const uint8_t* header, int64_t pcmBytes) {
+        openOnce();
+        return !m_refused && m_file.write(header, static_cast<size_t>(WaveImage::kHeaderSize), 0) &&
+               (pcmBytes == m_room ||
+                m_file.truncate(static_cast<size_t>(WaveImage::kHeaderSize + pcmBytes))) &&
+               m_file.commit();
+    }
+
+private:
+    void openOnce() {
+        if (!m_file.isOpen() && !m_refused) {
+            const size_t most = static_cast<size_t>(WaveImage::kHeaderSize + m_room);
+            m_refused = !m_file.open(m_path, most) && !m_file.open(m_path, 0);
+        }
+    }
+
+    const char* m_path;
+    int64_t m_room;
+    std::mutex m_opening;
+    bool m_refused = false;
+    FileReplacement m_file;
+};
+
 }  // namespace
 
 WaveImage::~WaveImage() { Free(); }
@@ -206,9 +266,9 @@ int32_t WaveImage::Load(const char* path) { return load(path, nullptr); }
 int32_t WaveImage::LoadAndSave(const char* source, const char* destination, int32_t flags,
                                bool& saved) {
     saved = false;
-    // On one worker a copy without reductions needs no image: each piece of
-    // the decode goes to the file as it comes.
-    if (flags == 0 && WorkerThreads::available() == 1) {
+    // A copy without reductions needs no image: each piece of the decode
+    // goes to the file as it comes.
+    if (flags == 0) {
         return loadIntoFile(source, destination, saved);
     }
     ConvertWhileDecoding converter(*this, flags, destination);
@@ -233,43 +293,44 @@ int32_t WaveImage::loadIntoFile(const char* source, const char* destination, boo
     if (opened != 0) {
         return opened;
     }
+    PieceWriter writer(destination, capacity);
+    uint8_t head[kHeaderSize];
+    const auto finish = [&] {
+        ov_clear(&decoder);
+        BuildHeader();
+        storeHeader(head);
+        saved = writer.finish(head, pcmBytes);
+        return TotalSize();
+    };
+
+    // On several cores the segments are written from the workers' own
+    // pieces, as the workers decode them.
+    const int workers = WorkerThreads::available();
+    if (workers > 1) {
+        SegmentedDecode segmented(file, decoder, nullptr, capacity, workers, &writer);
+        if (segmented.run()) {
+            pcmBytes = segmented.bytes();
+            return finish();
+        }
+    }
+
     uint8_t* piece = static_cast<uint8_t*>(std::malloc(kPieceBytes));
     if (piece == nullptr) {
         ov_clear(&decoder);
         return QVOGG_E_MEMORY;
     }
-
-    // The file is made once there is something for it (a decode that fails
-    // at once leaves the folder alone), its length reserved for the room the
-    // duration gives; should that reservation fail, it is made without, as
-    // SaveWav would make the shorter file the stream may turn out to give.
-    FileReplacement target;
-    bool refused = false;
-    const auto openTarget = [&] {
-        if (!target.isOpen() && !refused) {
-            const size_t most = static_cast<size_t>(headerSize) + static_cast<size_t>(capacity);
-            refused = !target.open(destination, most) && !target.open(destination, 0);
-        }
-    };
-    int64_t filled = 0;
-    int64_t flushed = 0;
-    const auto flush = [&] {
-        openTarget();
-        (void)target.write(piece, static_cast<size_t>(filled), headerSize + flushed);
-        flushed += filled;
-        filled = 0;
-    };
-
     // The decode of Load's loop, in pieces: the room of each call is what
     // the duration leaves, or what the piece leaves when that is less. The
     // piece is written out before its room falls below a frame, so only the
     // duration's room can refuse a frame: a stream longer than its duration
     // fails as it does in Load.
     const int64_t frameBytes = int64_t{kSampleBytes} * channels;
+    int64_t filled = 0;
     int logicalStream = 0;
     for (;;) {
         if (kPieceBytes - filled < frameBytes) {
-            flush();
+            writer.write(piece, filled, pcmBytes - filled);
+            filled = 0;
         }
         const int64_t left = int64_t{capacity} - pcmBytes;
         const int room =
@@ -284,24 +345,14 @@ int32_t WaveImage::loadIntoFile(const char* source, const char* destination, boo
         if (got == 0) {
             break;
         }
-        // The temporary file goes with target.
+        // The temporary file goes with writer.
         std::free(piece);
         ov_clear(&decoder);
         return QVOGG_E_DECODE;
     }
-    flush();
+    writer.write(piece, filled, pcmBytes - filled);
     std::free(piece);
-    ov_clear(&decoder);
-
-    // The header last, once the length is known; the file keeps exactly
-    // the image's bytes.
-    BuildHeader();
-    uint8_t head[kHeaderSize];
-    storeHeader(head);
-    const size_t total = static_cast<size_t>(headerSize) + static_cast<size_t>(pcmBytes);
-    saved = target.write(head, sizeof head, 0) &&
-            (pcmBytes == capacity || target.truncate(total)) && target.commit();
-    return TotalSize();
+    return finish();
 }
 
 void WaveImage::Reduce(int32_t flags) {
