@@ -50,9 +50,8 @@ constexpr uint16_t kExtensionSize = 18;
 // The RIFF size counts everything after its own 8 bytes of id and size.
 constexpr uint32_t kRiffPreamble = 8;
 
-// The decode of a copy written as it comes goes through a piece of this
-// size, which stays in a core's level-2 cache; the file takes it in writes
-// of the size FileReplacement uses.
+// The front-to-back decode of a copy written as it comes goes through a
+// piece of this size, which stays in a core's level-2 cache.
 constexpr int64_t kPieceBytes = int64_t{256} << 10;
 
 // Asks for the large pages of the block (2 MiB on x86-64) where the kernel

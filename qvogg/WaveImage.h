@@ -72,9 +72,10 @@ public:
     // Load from source, Reduce(flags), BuildHeader, then SaveWav to
     // destination: what OggVorbisToWav does, with the same results, file and
     // fields. On several cores the reductions and the write of each part of
-    // the stream run while the later parts still decode. Returns Load's
-    // result; saved says whether the file was written (false when Load
-    // failed).
+    // the stream run while the later parts still decode. Without reductions
+    // (flags 0) no image is held: each piece of the PCM goes to the file as
+    // it is decoded, and the image is left empty. Returns Load's result;
+    // saved says whether the file was written (false when Load failed).
     [[nodiscard]] int32_t LoadAndSave(const char* source, const char* destination, int32_t flags,
                                       bool& saved);
 
@@ -135,10 +136,10 @@ public:
 private:
     // Load, telling listener (when not null) of the PCM of a segmented decode.
     int32_t load(const char* path, SegmentedDecode::Listener* listener);
-    // LoadAndSave without reductions, front to back, each piece of the PCM
-    // written to destination's temporary file as it is decoded and the
-    // header last; the image stays empty. Results, fields and file are
-    // those of LoadAndSave.
+    // LoadAndSave without reductions: each piece of the PCM is written to
+    // destination's temporary file as it is decoded (by the workers of a
+    // segmented decode, or front to back), the header last; the image stays
+    // empty. Results, fields and file are those of LoadAndSave.
     int32_t loadIntoFile(const char* source, const char* destination, bool& saved);
     // Load's first steps: opens path with decoder, sets the fields from
     // the stream and capacity to the PCM room its duration gives. 0 with
