@@ -285,10 +285,13 @@ struct SaveResult {
 };
 
 // LoadAndSave reduces and writes each part of the file while the later
-// segments decode: on any number of workers it must leave what Load, the
-// transforms, BuildHeader and SaveWav leave on one, for every choice of
-// reductions, also where the decode gives up after much of the file is
-// reduced and written and where the write itself fails part-way.
+// segments decode, and writes a copy without reductions piece by piece as
+// it decodes, from several workers at once or front to back, holding no
+// image: on any number of workers it must leave what Load, the transforms,
+// BuildHeader and SaveWav leave on one, for every choice of reductions, also
+// where the decode gives up after much of the file is reduced and written,
+// where the stream is shorter or longer than its duration says and where
+// the write itself fails part-way.
 TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
     const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
     const std::vector<uint8_t> tuneBytes = qvtest::readFile(tune);
