@@ -35,6 +35,16 @@ constexpr qsizetype kRecordLines = 64;
 
 QString key(const QString& windowsPath) { return windowsPath.toLower(); }
 
+// Whether a file of the music folder plays a part in the music pass, from its
+// key: a source, or a file whose name the copies of one could have (each of
+// them holds ".wav" or ".mid"). The others are left out of the count, so that
+// a music folder of thousands of other files costs nothing per file.
+bool inMusicPass(const QString& fileKey) {
+    const QStringView name = QStringView(fileKey).mid(fileKey.lastIndexOf(QLatin1Char('\\')) + 1);
+    return name.contains(MusicNames::kOgg) || name.contains(MusicNames::kWav) ||
+           name.contains(MusicNames::kMid);
+}
+
 QString folderOf(const QString& windowsPath) {
     return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
 }
@@ -190,8 +200,10 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                 inMusic = key(folderOf(target)) == musicKey;
             }
             if (inMusic) {
-                music.insert(key(target), written ? entry.hostPath : targetHost.toUtf8());
-                musicNames.insert(key(target), target);
+                if (const QString targetKey = key(target); inMusicPass(targetKey)) {
+                    music.insert(targetKey, written ? entry.hostPath : targetHost.toUtf8());
+                    musicNames.insert(targetKey, target);
+                }
             }
         }
     }
@@ -208,9 +220,10 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     // later source that would make the same copy makes none.
     if (m_fso.FolderExists(plan.musicFolder)) {
         for (const QString& file : m_fso.GetFolderFiles(plan.musicFolder)) {
-            if (!music.contains(key(file))) {
-                music.insert(key(file), host(file));
-                musicNames.insert(key(file), file);
+            const QString fileKey = key(file);
+            if (inMusicPass(fileKey) && !music.contains(fileKey)) {
+                music.insert(fileKey, host(file));
+                musicNames.insert(fileKey, file);
             }
         }
     }

@@ -89,7 +89,7 @@ public:
 
     // Lets the event loop process the pending events once. A window may hold
     // back the repaint of the progress label and bar there, so as to repaint
-    // them at most about 60 times a second; what the flow reads back is
+    // them at most about 30 times a second; what the flow reads back is
     // always what it set.
     virtual void processEvents() = 0;
     // The same for an update that comes many times a second (each file of a
@@ -98,7 +98,7 @@ public:
     virtual void processEventsWhenDue() { processEvents(); }
 
     enum class Paint {
-        whenDue,  // once a 60th of a second has passed since the last repaint
+        whenDue,  // once a 30th of a second has passed since the last repaint
         now,
     };
     // Paints what processEvents held back, if anything, without processing

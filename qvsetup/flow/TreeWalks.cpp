@@ -98,7 +98,7 @@ int32_t TreeWalks::CountOggFileEx(const QString& strFolder) const {
         return 0;
     }
     int32_t count = 0;
-    for (const QString& file : m_fso.GetFolderFiles(strFolder)) {
+    for (const QString& file : m_fso.GetFolderFiles(strFolder, MusicNames::kOgg)) {
         if (!isMusicSource(file)) {
             continue;
         }
@@ -116,7 +116,9 @@ bool TreeWalks::ConvertOggFileEx(const QString& strFolder) const {
     if (!m_fso.FolderExists(strFolder)) {
         return true;
     }
-    const QStringList files = m_fso.GetFolderFiles(strFolder);
+    // Only sources can clash or be converted: the folder's other files are
+    // not listed.
+    const QStringList files = m_fso.GetFolderFiles(strFolder, MusicNames::kOgg);
     const QStringList clashed = clashing(files);
     for (const QString& file : files) {
         if (!isMusicSource(file)) {

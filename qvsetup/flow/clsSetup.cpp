@@ -53,7 +53,12 @@ void clsSetup::ProgressFile() {
     FileCount += 1;
     const int32_t finished = FileCount - 1;
     SetupWindow& w = window();
-    w.setText(Control::lblProgress, CopyText + countText(FileCount, FileMax));
+    // Made for every file of a copy: one string, the count written into it.
+    QString text;
+    text.reserve(CopyText.size() + kCountTextSize);
+    text += CopyText;
+    appendCount(text, FileCount, FileMax);
+    w.setText(Control::lblProgress, text);
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));
     // The event loop runs for the first and the last file whatever the
     // window does between them.
@@ -77,10 +82,14 @@ void clsSetup::ProgressMusic() {
 }
 
 QString clsSetup::countText(int32_t count, int32_t total) {
-    // Made for every file of a copy: appended in place, the numbers written
-    // without strings of their own.
     QString text;
-    text.reserve(40);
+    text.reserve(kCountTextSize);
+    appendCount(text, count, total);
+    return text;
+}
+
+void clsSetup::appendCount(QString& text, int32_t count, int32_t total) {
+    // Appended in place, the numbers written without strings of their own.
     const auto number = [&text](int32_t value) {
         std::array<char, 12> digits{};  // "-2147483648"
         const std::to_chars_result written =
@@ -94,7 +103,6 @@ QString clsSetup::countText(int32_t count, int32_t total) {
     text += QLatin1StringView(" (");
     number(percentDone(count - 1, total));
     text += QLatin1StringView("%)");
-    return text;
 }
 
 QString clsSetup::musicCountText(int32_t count, int32_t total) {

@@ -61,6 +61,10 @@ public:
     // The count of a progress label: " count/total (percent%)", the percent
     // that of the items before count, rounded down.
     static QString countText(int32_t count, int32_t total);
+    // The same, appended to text.
+    static void appendCount(QString& text, int32_t count, int32_t total);
+    // Room for the longest count: " -2147483648/-2147483648 (-2147483648%)".
+    static constexpr qsizetype kCountTextSize = 40;
     // The music pass's count before its label: countText and a space.
     static QString musicCountText(int32_t count, int32_t total);
     // The versions above a patch's welcome text: "old→new" and an empty line.

@@ -602,7 +602,7 @@ bool HostFiles::holdsHome(const QString& windowsFolder) {
     return resolvedFolder(XdgFolders::home()).startsWith(resolvedFolder(*host));
 }
 
-HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {
+HostFiles::Listing HostFiles::listFolder(const QString& windowsPath, QStringView holding) {
     const HostOperation operation = HostOperation::GetFolder;
     const QString host = hostPathOf(operation, windowsPath);
     DIR* dir = ::opendir(encoded(host).constData());
@@ -619,6 +619,10 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath) {
             continue;
         }
         const QString name = QFile::decodeName(raw);
+        if (!holding.isEmpty() && !name.contains(holding, Qt::CaseInsensitive)) {
+            errno = 0;
+            continue;
+        }
         // The entry's own type settles plain files and folders; a symbolic
         // link, or a file system that does not say, takes a stat.
         unsigned char type = entry->d_type;

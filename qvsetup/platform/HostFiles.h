@@ -144,8 +144,11 @@ public:
     // folder, each sorted by name without regard to case, then by the exact
     // name. Symbolic links count as what they point to; dangling links and
     // entries that are neither files nor folders (devices, pipes, sockets)
-    // are left out: none of them can be copied.
-    static Listing listFolder(const QString& windowsPath);
+    // are left out: none of them can be copied. With holding given, only the
+    // entries whose names hold it, without regard to case, are listed: a
+    // folder of thousands of files is then neither sorted nor kept whole for
+    // the few names asked for.
+    static Listing listFolder(const QString& windowsPath, QStringView holding = {});
 
     // How two folders lie on the host, links and letter case followed (a
     // folder that does not exist yet lies where its nearest existing folder

@@ -43,41 +43,45 @@ HostFolder::Entry HostFolder::find(const QString& name) {
         readIndex();
     }
     m_lookedUp = name;
-    m_lookedUpRaw = QFile::encodeName(name);
-    m_lookedUpFolded.clear();
-    if (m_names.contains(m_lookedUpRaw)) {
-        return {name, true};
-    }
     m_lookedUpFolded = name.toCaseFolded();
     const auto match = m_byFolded.constFind(m_lookedUpFolded);
-    if (match != m_byFolded.constEnd()) {
-        return {QFile::decodeName(*match), true};
+    if (match == m_byFolded.constEnd()) {
+        return {name, false};
     }
-    return {name, false};
+    if (match->name == name || (!m_others.isEmpty() && m_others.contains(name))) {
+        return {name, true};
+    }
+    return {match->name, true};
 }
 
 void HostFolder::noteMade(const QString& hostName) {
     if (!m_indexed) {
         return;
     }
-    if (hostName == m_lookedUp) {
-        index(m_lookedUpRaw, m_lookedUpFolded);
-    } else {
-        index(QFile::encodeName(hostName));
-    }
+    index(hostName == m_lookedUp ? m_lookedUpFolded : hostName.toCaseFolded(), hostName,
+          QByteArray());
 }
 
-void HostFolder::index(const QByteArray& rawName, QString folded) {
-    if (m_names.contains(rawName)) {
+void HostFolder::index(const QString& folded, const QString& name, const QByteArray& raw) {
+    const auto found = m_byFolded.find(folded);
+    if (found == m_byFolded.end()) {
+        m_byFolded.insert(folded, Named{name, raw});
         return;
     }
-    m_names.insert(rawName);
-    if (folded.isEmpty()) {
-        folded = QFile::decodeName(rawName).toCaseFolded();
+    Named& first = found.value();
+    if (first.name == name || m_others.contains(name)) {
+        return;
     }
-    QByteArray& first = m_byFolded[folded];
-    if (first.isEmpty() || rawName < first) {
-        first = rawName;
+    // Two entries fold alike: the first in byte order stands for both.
+    if (first.raw.isEmpty()) {
+        first.raw = QFile::encodeName(first.name);
+    }
+    const QByteArray bytes = raw.isEmpty() ? QFile::encodeName(name) : raw;
+    if (bytes < first.raw) {
+        m_others.insert(first.name);
+        first = Named{name, bytes};
+    } else {
+        m_others.insert(name);
     }
 }
 
@@ -92,7 +96,9 @@ void HostFolder::readIndex() {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
-        index(QByteArray(entry->d_name));
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        index(name.toCaseFolded(), name, raw);
     }
     ::closedir(dir);
 }

@@ -54,18 +54,28 @@ private:
           m_hostPath(std::move(hostPath)),
           m_indexed(known) {}
     void readIndex();
-    // folded: the name decoded and case-folded, when the caller has it.
-    void index(const QByteArray& rawName, QString folded = QString());
+    // An entry named name (decoded from the host's bytes raw, when they are
+    // at hand: empty when the entry was noted as made) whose case-folded name
+    // is folded.
+    void index(const QString& folded, const QString& name, const QByteArray& raw);
+
+    // An entry as the host names it: decoded, and its bytes once needed.
+    struct Named {
+        QString name;
+        QByteArray raw;  // empty until two entries fold alike
+    };
 
     QString m_windowsPath;
     QString m_hostPath;
     bool m_indexed = false;
-    QSet<QByteArray> m_names;               // every entry, as the host names it
-    QHash<QString, QByteArray> m_byFolded;  // case-folded name -> first entry in byte order
-    // The name find() looked up last, as the host writes it and case-folded
-    // (empty when it was found as written): a copy notes the name it has
-    // just looked up as made, without encoding and folding it again.
+    // Case-folded name -> the first entry in byte order of those that fold to
+    // it; every other entry of such a name (rare: a folder made on the host
+    // with names that differ only in case) is in m_others. A lookup thus
+    // takes one hash lookup and no encoding of the name.
+    QHash<QString, Named> m_byFolded;
+    QSet<QString> m_others;
+    // The name find() looked up last and its case-folded form: a copy notes
+    // the name it has just looked up as made, without folding it again.
     QString m_lookedUp;
-    QByteArray m_lookedUpRaw;
     QString m_lookedUpFolded;
 };

@@ -234,15 +234,17 @@ private:
         std::vector<Found> found;
         for (size_t i = 0; i < raws.size(); ++i) {
             const Raw& raw = raws[i];
-            const QString path = windowsFolder + raw.name;
+            // The entry's Windows path, made only for a refusal or an error:
+            // the caller makes it for every entry it keeps.
+            const auto pathOf = [&] { return windowsFolder + raw.name; };
             try {
                 if (!raw.decoded) {
-                    throw HostTree::Refusal(HostTree::Problem::kNameUndecodable, path,
+                    throw HostTree::Refusal(HostTree::Problem::kNameUndecodable, pathOf(),
                                             shown(raw.hostPath), QString());
                 }
                 // Refused here, before the first copy, rather than at its own copy.
                 if (!WindowsName::refusal(raw.name).isEmpty()) {
-                    throw HostTree::Refusal(HostTree::Problem::kNameRefused, path,
+                    throw HostTree::Refusal(HostTree::Problem::kNameRefused, pathOf(),
                                             shown(raw.hostPath), raw.name);
                 }
                 // Sorted without regard to case first, names that Windows takes
@@ -250,29 +252,30 @@ private:
                 if (i > 0 && raws[i - 1].name.compare(raw.name, Qt::CaseInsensitive) == 0) {
                     throw HostTree::Refusal(HostTree::Problem::kNamesClash,
                                             windowsFolder + raws[i - 1].name,
-                                            shown(raws[i - 1].hostPath), path);
+                                            shown(raws[i - 1].hostPath), pathOf());
                 }
                 // Looked at from the folder just read, the entry itself: what
                 // the copy later opens is compared with what is seen here.
                 struct stat st;
                 if (::fstatat(::dirfd(dir.get()), raw.bytes.constData(), &st,
                               AT_SYMLINK_NOFOLLOW) != 0) {
-                    throwSystemError(HostOperation::GetFolder, path, shown(raw.hostPath), errno);
+                    throwSystemError(HostOperation::GetFolder, pathOf(), shown(raw.hostPath),
+                                     errno);
                 }
                 if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
                     found.push_back({raw.name, raw.hostPath, raw.hostPath, S_ISDIR(st.st_mode),
                                      raw.fromCp932, seenOf(st)});
                 } else if (S_ISLNK(st.st_mode)) {
-                    const Resolved target = resolveLink(raw.hostPath, path);
+                    const Resolved target = resolveLink(raw.hostPath, pathOf());
                     if (!S_ISREG(target.st.st_mode) && !S_ISDIR(target.st.st_mode)) {
-                        throw HostTree::Refusal(HostTree::Problem::kNotAFile, path,
+                        throw HostTree::Refusal(HostTree::Problem::kNotAFile, pathOf(),
                                                 shown(raw.hostPath), QString());
                     }
                     found.push_back({raw.name, raw.hostPath, target.path,
                                      S_ISDIR(target.st.st_mode), raw.fromCp932, seenOf(target.st)});
                 } else {
-                    throw HostTree::Refusal(HostTree::Problem::kNotAFile, path, shown(raw.hostPath),
-                                            QString());
+                    throw HostTree::Refusal(HostTree::Problem::kNotAFile, pathOf(),
+                                            shown(raw.hostPath), QString());
                 }
             } catch (const HostTree::Refusal& refusal) {
                 refuse(refusal);

@@ -177,6 +177,10 @@ QStringList clsFso::GetFolderFiles(const QString& strFolder) const {
     return joined(strFolder, HostFiles::listFolder(strFolder).files);
 }
 
+QStringList clsFso::GetFolderFiles(const QString& strFolder, const QString& strHolding) const {
+    return joined(strFolder, HostFiles::listFolder(strFolder, strHolding).files);
+}
+
 QStringList clsFso::GetFolderSubFolders(const QString& strFolder) const {
     return joined(strFolder, HostFiles::listFolder(strFolder).folders);
 }

@@ -67,6 +67,9 @@ public:
     // then by the exact name, so that every walk meets the files in one
     // stable order. Raises HostError when the folder cannot be read.
     QStringList GetFolderFiles(const QString& strFolder) const;
+    // The files of the folder whose names hold strHolding, without regard to
+    // case, in the order GetFolderFiles gives them.
+    QStringList GetFolderFiles(const QString& strFolder, const QString& strHolding) const;
     QStringList GetFolderSubFolders(const QString& strFolder) const;
 
     // Every folder and file below a folder, listed whole and checked before

@@ -306,8 +306,10 @@ bool frmSetup::settle() const {
 }
 
 bool frmSetup::repaintDue() const {
-    // A 60th of a second, in whole milliseconds rounded up.
-    static constexpr qint64 kRepaintMs = 17;
+    // A 30th of a second, in whole milliseconds rounded up: as smooth to the
+    // eye as a progress count can be read, and laying out the label's new
+    // text is most of what the window costs a copy of many small files.
+    static constexpr qint64 kRepaintMs = 34;
     return !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= kRepaintMs;
 }
 
@@ -465,11 +467,11 @@ void frmSetup::processEvents() {
 }
 
 void frmSetup::processEventsWhenDue() {
-    // A round every few milliseconds answers the user as quickly as a round
-    // after every file, and comes several times within each repaint's 60th
-    // of a second; a round after each of thousands of small files costs a
-    // few per cent of their copy.
-    static constexpr qint64 kRoundNs = 4'000'000;
+    // A round every hundredth of a second answers the user as quickly as a
+    // round after every file (a click is answered well within a frame), and
+    // comes three times within each repaint's 30th of a second; a round after
+    // each of thousands of small files costs several per cent of their copy.
+    static constexpr qint64 kRoundNs = 10'000'000;
     if (!m_sinceRound.isValid() || m_sinceRound.nsecsElapsed() >= kRoundNs) {
         processEvents();
     } else {

@@ -91,7 +91,7 @@ public:
     void setWidth(Control control, int widthTwips) override;
     void showWindow() override;
     // Repaints of the progress label and bar are held back while the last
-    // one is less than a 60th of a second old: their widgets take the state
+    // one is less than a 30th of a second old: their widgets take the state
     // set last when a repaint is due, when anything else of the window
     // changes, and whenever the panel is painted (a picture of the window
     // included).

@@ -33,6 +33,17 @@ TEST_F(HostFolderTest, FindsNamesAsThePathMappingDoes) {
     folder.noteMade("New.txt");
     EXPECT_EQ(folder.find("NEW.txt").hostName, "New.txt");
     EXPECT_TRUE(folder.find("new.TXT").exists);
+    // Names made that differ only in case: as on the host, the first in byte
+    // order stands for every other spelling, and each is found as written.
+    for (const QString& made : {QStringLiteral("zz.txt"), QStringLiteral("ZZ.txt")}) {
+        writeBytes(driveC("Game/") + made, "x");
+        folder.noteMade(made);
+    }
+    for (const char* name : {"Zz.TXT", "zz.txt", "ZZ.txt", "zZ.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(folder.hostPathOf(folder.find(name).hostName),
+                  *HostPath::toHost(QStringLiteral("C:\\Game\\") + name));
+    }
 
     // A folder made empty a moment ago is not read: what it holds is what
     // was made through it.
