@@ -2,6 +2,7 @@
 #include "InstallManifest.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -151,6 +152,20 @@ QByteArray InstallManifest::text() const {
         }
         out += QLatin1Char('\n');
     };
+    // A file line: its stamp's two numbers written straight into the text.
+    const auto fileLine = [&](QLatin1StringView kind, const Stamp& stamp, const QString& path) {
+        out += kind;
+        for (const int64_t number : {stamp.size, stamp.modified}) {
+            std::array<char, 21> digits{};  // "-9223372036854775808"
+            const std::to_chars_result written =
+                std::to_chars(digits.data(), digits.data() + digits.size(), number);
+            out += QLatin1Char(kSeparator);
+            out += QLatin1StringView(digits.data(), written.ptr - digits.data());
+        }
+        out += QLatin1Char(kSeparator);
+        out += escape(path);
+        out += QLatin1Char('\n');
+    };
     for (const QString& folder : m_installFolders) {
         line({QStringLiteral("install"), escape(folder)});
     }
@@ -158,12 +173,10 @@ QByteArray InstallManifest::text() const {
         line({QStringLiteral("folder"), escape(it.key())});
     }
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        line({QStringLiteral("file"), QString::number(it->size), QString::number(it->modified),
-              escape(it.key())});
+        fileLine(QLatin1StringView("file"), *it, it.key());
     }
     for (auto it = m_planned.cbegin(); it != m_planned.cend(); ++it) {
-        line({QStringLiteral("planned"), QString::number(it->size), QString::number(it->modified),
-              escape(it.key())});
+        fileLine(QLatin1StringView("planned"), *it, it.key());
     }
     for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it) {
         line({QStringLiteral("shortcut"), escape(it.key())});

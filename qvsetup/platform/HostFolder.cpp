@@ -17,16 +17,23 @@ QString withSeparator(const QString& windowsFolder) {
     return windowsFolder + QLatin1Char('\\');
 }
 
-QString joined(const QString& hostFolder, const QString& name) {
-    return hostFolder.endsWith(QLatin1Char('/')) ? hostFolder + name
-                                                 : hostFolder + QLatin1Char('/') + name;
+// The host folder with one separator at its end, to which names are joined.
+QString withSlash(const QString& hostFolder) {
+    return hostFolder.endsWith(QLatin1Char('/')) ? hostFolder : hostFolder + QLatin1Char('/');
 }
 
 }  // namespace
 
 HostFolder::HostFolder(const QString& windowsFolder, HostOperation operation)
     : m_windowsPath(withSeparator(windowsFolder)),
-      m_hostPath(HostFiles::hostPathOf(operation, windowsFolder)) {}
+      m_hostPath(HostFiles::hostPathOf(operation, windowsFolder)),
+      m_hostPrefix(withSlash(m_hostPath)) {}
+
+HostFolder::HostFolder(QString windowsPath, QString hostPath, bool known)
+    : m_windowsPath(std::move(windowsPath)),
+      m_hostPath(std::move(hostPath)),
+      m_hostPrefix(withSlash(m_hostPath)),
+      m_indexed(known) {}
 
 HostFolder HostFolder::child(const QString& name, const QString& hostName, bool justMade) const {
     return HostFolder(m_windowsPath + name + QLatin1Char('\\'), hostPathOf(hostName), justMade);
@@ -34,9 +41,7 @@ HostFolder HostFolder::child(const QString& name, const QString& hostName, bool 
 
 QString HostFolder::windowsPathOf(const QString& name) const { return m_windowsPath + name; }
 
-QString HostFolder::hostPathOf(const QString& hostName) const {
-    return joined(m_hostPath, hostName);
-}
+QString HostFolder::hostPathOf(const QString& hostName) const { return m_hostPrefix + hostName; }
 
 HostFolder::Entry HostFolder::find(const QString& name) {
     if (!m_indexed) {

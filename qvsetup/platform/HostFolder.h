@@ -49,10 +49,7 @@ public:
     void noteMade(const QString& hostName);
 
 private:
-    HostFolder(QString windowsPath, QString hostPath, bool known)
-        : m_windowsPath(std::move(windowsPath)),
-          m_hostPath(std::move(hostPath)),
-          m_indexed(known) {}
+    HostFolder(QString windowsPath, QString hostPath, bool known);
     void readIndex();
     // An entry named name (decoded from the host's bytes raw, when they are
     // at hand: empty when the entry was noted as made) whose case-folded name
@@ -67,6 +64,7 @@ private:
 
     QString m_windowsPath;
     QString m_hostPath;
+    QString m_hostPrefix;  // m_hostPath ending in one separator
     bool m_indexed = false;
     // Case-folded name -> the first entry in byte order of those that fold to
     // it; every other entry of such a name (rare: a folder made on the host
