@@ -62,11 +62,6 @@ private:
     int m_fd;
 };
 
-bool lessByName(const QString& a, const QString& b) {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
-}
-
 }  // namespace
 
 QString HostFiles::driveMissing(const QString& windowsPath) {
@@ -645,7 +640,7 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath, QStringView
     if (readError != 0) {
         throwSystemError(operation, windowsPath, host, readError);
     }
-    std::sort(listing.files.begin(), listing.files.end(), lessByName);
-    std::sort(listing.folders.begin(), listing.folders.end(), lessByName);
+    std::sort(listing.files.begin(), listing.files.end(), WindowsName::lessByName);
+    std::sort(listing.folders.begin(), listing.folders.end(), WindowsName::lessByName);
     return listing;
 }

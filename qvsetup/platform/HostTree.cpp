@@ -86,11 +86,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-bool lessByName(const QString& a, const QString& b) {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
-}
-
 QString shown(const QByteArray& hostPath) { return HostTree::escapedName(hostPath); }
 
 // What a stat found: identity, and for a file its size and time.
@@ -228,8 +223,9 @@ private:
         if (errno != 0) {
             throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
-        std::sort(raws.begin(), raws.end(),
-                  [](const Raw& a, const Raw& b) { return lessByName(a.name, b.name); });
+        std::sort(raws.begin(), raws.end(), [](const Raw& a, const Raw& b) {
+            return WindowsName::lessByName(a.name, b.name);
+        });
 
         std::vector<Found> found;
         for (size_t i = 0; i < raws.size(); ++i) {
@@ -436,6 +432,11 @@ std::optional<QByteArray> HostTree::mediumEntry(const QString& windowsMedium,
 QString HostTree::decodeName(const QByteArray& name, bool* fromCp932) {
     if (fromCp932 != nullptr) {
         *fromCp932 = false;
+    }
+    // ASCII is UTF-8 as it stands.
+    if (std::all_of(name.cbegin(), name.cend(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return QString::fromLatin1(name);
     }
     // Invalid UTF-8 decodes to U+FFFD, which encodes back to other bytes.
     const QString utf8 = QString::fromUtf8(name);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 
 #include "WindowsPath.h"
 
@@ -76,6 +77,37 @@ QString refusalOf(QStringView name) {
 }  // namespace
 
 QString WindowsName::refusal(const QString& name) { return refusalOf(name); }
+
+bool WindowsName::lessByName(QStringView a, QStringView b) {
+    // Names of ASCII letters, digits and signs (nearly all of a game's) are
+    // compared here, code unit by code unit, as the comparison without
+    // regard to case folds them; at the first other character that differs,
+    // Qt's comparison takes over from the start.
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype firstDifference = -1;
+    for (qsizetype i = 0; i < shorter; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y) {
+            continue;
+        }
+        if (x >= 0x80 || y >= 0x80) {
+            const int folded = a.compare(b, Qt::CaseInsensitive);
+            return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+        }
+        if (fold(x) != fold(y)) {
+            return fold(x) < fold(y);
+        }
+        if (firstDifference < 0) {
+            firstDifference = i;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size();
+    }
+    return firstDifference >= 0 && a[firstDifference].unicode() < b[firstDifference].unicode();
+}
 
 QString WindowsName::refusalOfLastName(const QString& windowsPath) {
     // The system sees the path up to its first NUL; the last name is what

@@ -18,4 +18,9 @@ public:
     // The refusal of the last name of a Windows path ("" when the path has
     // no name, as a drive's root has none).
     static QString refusalOfLastName(const QString& windowsPath);
+
+    // The order of a folder's names in every listing: without regard to case
+    // first (as Windows matches names), then by the exact name, so that the
+    // order is the same on every host.
+    static bool lessByName(QStringView a, QStringView b);
 };
