@@ -40,7 +40,7 @@ QString key(const QString& windowsPath) { return windowsPath.toLower(); }
 // them holds ".wav" or ".mid"). The others are left out of the count, so that
 // a music folder of thousands of other files costs nothing per file.
 bool inMusicPass(const QString& fileKey) {
-    const QStringView name = QStringView(fileKey).mid(fileKey.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QStringView name = QStringView(fileKey).mid(MusicNames::nameStart(fileKey));
     return name.contains(MusicNames::kOgg) || name.contains(MusicNames::kWav) ||
            name.contains(MusicNames::kMid);
 }
