@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "WindowsPath.h"
@@ -15,9 +18,11 @@ constexpr char kSeparator = '\t';
 
 bool needsEscape(char16_t c) { return c < 0x20 || c == 0x7F || c == u'%'; }
 
-std::optional<int64_t> number(const QString& field) {
+// A decimal number as text() writes it; a minus sign only when negative
+// is allowed (a modification time before 1970).
+std::optional<int64_t> number(const QString& field, bool negative) {
     const QByteArray bytes = field.toLatin1();
-    if (bytes.isEmpty() || bytes.front() == '+' || bytes.front() == '-') {
+    if (bytes.isEmpty() || bytes.front() == '+' || (bytes.front() == '-' && !negative)) {
         return std::nullopt;
     }
     int64_t value = 0;
@@ -131,65 +136,208 @@ bool InstallManifest::isEmpty() const {
            m_planned.isEmpty() && m_shortcuts.isEmpty() && !m_incomplete;
 }
 
-QByteArray InstallManifest::text() const {
-    // Written whole again and again while a tree is copied: the lines are
-    // appended in place, without a list or a string of their own.
-    constexpr qsizetype kLineGuess = 96;
-    QString out;
-    out.reserve((m_installFolders.size() + m_folders.size() + m_files.size() + m_planned.size() +
-                 m_shortcuts.size() + 1) *
-                kLineGuess);
-    out += QString::fromLatin1(kMagic) + QLatin1Char(kSeparator) + QString::number(kFormatVersion) +
-           QLatin1Char('\n');
-    const auto line = [&](std::initializer_list<QStringView> fields) {
-        bool first = true;
-        for (const QStringView field : fields) {
-            if (!first) {
-                out += QLatin1Char(kSeparator);
-            }
-            out += field;
-            first = false;
+namespace {
+
+// Whether a character of a path is written as it stands, as one byte:
+// printable ASCII (0x20 to 0x7E) but '%'. 1 when it is not.
+unsigned notPlain(char16_t c) {
+    return static_cast<unsigned>(static_cast<char16_t>(c - 0x20) >= 0x5F) |
+           static_cast<unsigned>(c == u'%');
+}
+
+// The two places the text's lines go: BytesSink keeps the bytes, CountSink
+// only counts them. Either takes bytes as they stand, and a path that is
+// written as it stands (putPlain, false for any other and then nothing is
+// put). The paths' loops run to their end without an early exit, so that
+// the compiler can take several characters at once.
+class BytesSink {
+public:
+    explicit BytesSink(qsizetype guess) {
+        m_bytes.resize(std::max<qsizetype>(guess, 64));
+        m_at = m_bytes.data();
+        m_end = m_at + m_bytes.size();
+    }
+    void put(char byte) { *room(1) = byte; }
+    void put(std::string_view bytes) {
+        std::memcpy(room(static_cast<qsizetype>(bytes.size())), bytes.data(), bytes.size());
+    }
+    bool putPlain(QStringView path) {
+        char* const to = room(path.size());
+        const char16_t* const from = path.utf16();
+        unsigned other = 0;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            to[i] = static_cast<char>(from[i]);
+            other |= notPlain(from[i]);
         }
-        out += QLatin1Char('\n');
-    };
-    // A file line: its stamp's two numbers written straight into the text.
-    const auto fileLine = [&](QLatin1StringView kind, const Stamp& stamp, const QString& path) {
-        out += kind;
-        for (const int64_t number : {stamp.size, stamp.modified}) {
-            std::array<char, 21> digits{};  // "-9223372036854775808"
-            const std::to_chars_result written =
-                std::to_chars(digits.data(), digits.data() + digits.size(), number);
-            out += QLatin1Char(kSeparator);
-            out += QLatin1StringView(digits.data(), written.ptr - digits.data());
+        if (other != 0) {
+            m_at = to;
+            return false;
         }
-        out += QLatin1Char(kSeparator);
-        out += escape(path);
-        out += QLatin1Char('\n');
-    };
+        return true;
+    }
+    QByteArray take() && {
+        m_bytes.resize(m_at - m_bytes.constData());
+        return std::move(m_bytes);
+    }
+
+private:
+    // Where the next size bytes go; the array grows by doubling.
+    char* room(qsizetype size) {
+        if (m_end - m_at < size) {
+            const qsizetype used = m_at - m_bytes.constData();
+            m_bytes.resize(std::max(2 * m_bytes.size(), used + size));
+            m_at = m_bytes.data() + used;
+            m_end = m_bytes.data() + m_bytes.size();
+        }
+        char* const at = m_at;
+        m_at += size;
+        return at;
+    }
+
+    QByteArray m_bytes;  // its size is its room; the text ends at m_at
+    char* m_at = nullptr;
+    char* m_end = nullptr;
+};
+
+class CountSink {
+public:
+    void put(char) { ++m_size; }
+    void put(std::string_view bytes) { m_size += static_cast<qsizetype>(bytes.size()); }
+    bool putPlain(QStringView path) {
+        const char16_t* const from = path.utf16();
+        unsigned other = 0;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            other |= notPlain(from[i]);
+        }
+        if (other != 0) {
+            return false;
+        }
+        m_size += path.size();
+        return true;
+    }
+    qsizetype size() const { return m_size; }
+
+private:
+    qsizetype m_size = 0;
+};
+
+// The fields and lines of the text, written to a sink.
+template <typename Sink>
+class LineWriter {
+public:
+    explicit LineWriter(Sink& sink) : m_sink(sink) {}
+
+    void field(std::string_view word) { m_sink.put(word); }
+    void field(int64_t number) {
+        std::array<char, 21> digits{};  // "-9223372036854775808"
+        const std::to_chars_result written =
+            std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        m_sink.put(std::string_view(digits.data(), written.ptr - digits.data()));
+    }
+    // A path, escaped and in UTF-8: the common path of printable ASCII goes
+    // straight in, the others by escape() and QString's encoder, which
+    // writes '?' for a lone surrogate as it does for a whole text.
+    void field(const QString& path) {
+        if (m_sink.putPlain(path)) {
+            return;
+        }
+        const QByteArray bytes = InstallManifest::escape(path).toUtf8();
+        m_sink.put(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+
+    // A line of the fields given, separated by TABs.
+    template <typename First, typename... Rest>
+    void line(const First& first, const Rest&... rest) {
+        field(first);
+        ((m_sink.put(kSeparator), field(rest)), ...);
+        m_sink.put('\n');
+    }
+
+private:
+    Sink& m_sink;
+};
+
+}  // namespace
+
+template <typename Sink, typename Files>
+void InstallManifest::write(Sink& sink, const Files& files) const {
+    LineWriter<Sink> out(sink);
+    out.line(std::string_view(kMagic.constData(), kMagic.size()), int64_t{kFormatVersion});
     for (const QString& folder : m_installFolders) {
-        line({QStringLiteral("install"), escape(folder)});
+        out.line(std::string_view("install"), folder);
     }
     for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
-        line({QStringLiteral("folder"), escape(it.key())});
+        out.line(std::string_view("folder"), it.key());
     }
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        fileLine(QLatin1StringView("file"), *it, it.key());
-    }
+    files([&](const QString& path, const Stamp& stamp) {
+        out.line(std::string_view("file"), stamp.size, stamp.modified, path);
+    });
     for (auto it = m_planned.cbegin(); it != m_planned.cend(); ++it) {
-        fileLine(QLatin1StringView("planned"), *it, it.key());
+        out.line(std::string_view("planned"), it->size, it->modified, it.key());
     }
     for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it) {
-        line({QStringLiteral("shortcut"), escape(it.key())});
+        out.line(std::string_view("shortcut"), it.key());
     }
     for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it) {
         for (const QString& exported : it.value()) {
-            line({QStringLiteral("export"), escape(it.key()), escape(exported)});
+            out.line(std::string_view("export"), it.key(), exported);
         }
     }
     if (m_incomplete) {
-        line({QStringLiteral("incomplete")});
+        out.line(std::string_view("incomplete"));
     }
-    return out.toUtf8();
+}
+
+QByteArray InstallManifest::text() const {
+    // Written whole again and again while a tree is copied: the lines go
+    // straight into the bytes of the file.
+    constexpr qsizetype kLineGuess = 96;
+    BytesSink sink((m_installFolders.size() + m_folders.size() + m_files.size() + m_planned.size() +
+                    m_shortcuts.size() + 1) *
+                   kLineGuess);
+    write(sink, [this](const auto& line) {
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            line(it.key(), *it);
+        }
+    });
+    return std::move(sink).take();
+}
+
+qsizetype InstallManifest::textSize(std::vector<std::pair<QString, Stamp>> files) const {
+    // In the order of the paths, each path's entries in the order given: a
+    // sorted run at the start stays as it is, the rest is sorted and merged
+    // into it, both stably.
+    const auto byPath = [](const std::pair<QString, Stamp>& a, const std::pair<QString, Stamp>& b) {
+        return a.first < b.first;
+    };
+    const auto sortedEnd = std::is_sorted_until(files.begin(), files.end(), byPath);
+    if (sortedEnd != files.end()) {
+        std::stable_sort(sortedEnd, files.end(), byPath);
+        std::inplace_merge(files.begin(), sortedEnd, files.end(), byPath);
+    }
+    CountSink sink;
+    // The file lines as the two would be merged: a path's last entry given
+    // replaces a listed file's line.
+    write(sink, [&](const auto& line) {
+        auto listed = m_files.cbegin();
+        for (auto given = files.cbegin(); given != files.cend(); ++given) {
+            const auto next = std::next(given);
+            if (next != files.cend() && next->first == given->first) {
+                continue;
+            }
+            for (; listed != m_files.cend() && listed.key() < given->first; ++listed) {
+                line(listed.key(), *listed);
+            }
+            if (listed != m_files.cend() && listed.key() == given->first) {
+                ++listed;
+            }
+            line(given->first, given->second);
+        }
+        for (; listed != m_files.cend(); ++listed) {
+            line(listed.key(), *listed);
+        }
+    });
+    return sink.size();
 }
 
 std::optional<InstallManifest> InstallManifest::parse(const QByteArray& text, int* badLine) {
@@ -241,8 +389,8 @@ std::optional<InstallManifest> InstallManifest::parse(const QByteArray& text, in
             manifest.addFolder(paths[0]);
         } else if ((kind == QLatin1String("file") || kind == QLatin1String("planned")) &&
                    fields.size() == 4 && pathsFrom(3)) {
-            const std::optional<int64_t> size = number(fields[1]);
-            const std::optional<int64_t> modified = number(fields[2]);
+            const std::optional<int64_t> size = number(fields[1], false);
+            const std::optional<int64_t> modified = number(fields[2], true);
             if (!size || !modified) {
                 return bad();
             }

@@ -24,7 +24,8 @@
 //   file<TAB>SIZE<TAB>MODIFIED<TAB>PATH     a file that an install wrote, with
 //                                           its size in bytes and modification
 //                                           time (nanoseconds since 1970-01-01
-//                                           UTC) as the install left it
+//                                           UTC, negative before) as the
+//                                           install left it
 //   planned<TAB>SIZE<TAB>MODIFIED<TAB>PATH  a file that a run was about to
 //                                           write, with the stamp it would
 //                                           have (a copy keeps its source's
@@ -64,6 +65,12 @@ public:
     // line (1 for the first) in badLine when given.
     QByteArray text() const;
     static std::optional<InstallManifest> parse(const QByteArray& text, int* badLine = nullptr);
+    // The size in bytes of text() once files are added as addFile adds them,
+    // one after the other (a later entry of a path replaces an earlier one
+    // and a listed file's line), counted without making the text or a
+    // manifest that holds them. Cheapest when files come in the order of
+    // their paths (QString's own), or mostly so.
+    qsizetype textSize(std::vector<std::pair<QString, Stamp>> files = {}) const;
 
     void addInstallFolder(const QString& path);
     // Adds the folder; false when it was listed already.
@@ -100,6 +107,12 @@ public:
     static std::optional<QString> unescape(const QString& field);
 
 private:
+    // Writes the text's lines to sink, the file lines from files, which
+    // calls its argument with each file's path and stamp in the order of the
+    // paths (text() and textSize() share every line this way).
+    template <typename Sink, typename Files>
+    void write(Sink& sink, const Files& files) const;
+
     QStringList m_installFolders;  // in the order the runs used them
     QMap<QString, bool> m_folders;
     QMap<QString, Stamp> m_files;

@@ -35,6 +35,14 @@ constexpr qsizetype kRecordLines = 64;
 
 QString key(const QString& windowsPath) { return windowsPath.toLower(); }
 
+// A Windows path joined from a folder and what follows it, made once.
+QString joined(const QString& folder, QStringView rest) {
+    QString path(folder.size() + rest.size(), Qt::Uninitialized);
+    QChar* const at = std::copy(folder.cbegin(), folder.cend(), path.data());
+    std::copy(rest.cbegin(), rest.cend(), at);
+    return path;
+}
+
 // Whether a file of the music folder plays a part in the music pass, from its
 // key: a source, or a file whose name the copies of one could have (each of
 // them holds ".wav" or ".mid"). The others are left out of the count, so that
@@ -43,10 +51,6 @@ bool inMusicPass(const QString& fileKey) {
     const QStringView name = QStringView(fileKey).mid(MusicNames::nameStart(fileKey));
     return name.contains(MusicNames::kOgg) || name.contains(MusicNames::kWav) ||
            name.contains(MusicNames::kMid);
-}
-
-QString folderOf(const QString& windowsPath) {
-    return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
 // What replacing or adding one file does to a disk.
@@ -139,8 +143,9 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     QHash<QString, QString> musicNames;  // key -> Windows path
     const QString musicKey = key(clsFso::AddPath(QString(), plan.musicFolder));
 
-    // The tree's file lines, added to the manifest at once.
-    std::vector<std::pair<QString, InstallManifest::Stamp>> treeFiles;
+    // The file lines the install adds to the manifest, in the order it adds
+    // them: counted with the manifest's own at the end.
+    std::vector<std::pair<QString, InstallManifest::Stamp>> newFiles;
     // A copy of bytes onto target; existing: the host path of the file there,
     // when there is one. False when that file is kept as it is.
     const auto copyFile = [&](uint64_t bytes, const QString& target,
@@ -154,8 +159,8 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         if (existing) {
             passing.push_back(r.passing);
         }
-        treeFiles.emplace_back(target,
-                               InstallManifest::Stamp{static_cast<int64_t>(bytes), kWidestStamp});
+        newFiles.emplace_back(target,
+                              InstallManifest::Stamp{static_cast<int64_t>(bytes), kWidestStamp});
         return true;
     };
 
@@ -165,43 +170,46 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         // names read once, rather than the path of every file mapped anew.
         QHash<QString, HostFolder> destinations;  // relative folder path -> its mapping
         destinations.insert(QString(), m_fso.MapFolder(plan.installFolder));
-        treeFiles.reserve(plan.tree->entries.size());
-        // Whether the folder of the file met last is the music folder.
-        QString lastFolder;
-        bool folderKnown = false;
+        newFiles.reserve(plan.tree->entries.size());
+        // The destination folder of the entry met last, while the entries
+        // stay in it and no folder is added to destinations (which may move
+        // its values); its path relative to the install folder, with its
+        // trailing backslash, and whether it is the music folder.
+        HostFolder* in = nullptr;
+        QStringView inFolder;
         bool inMusic = false;
         for (const HostTree::Entry& entry : plan.tree->entries) {
-            const QString relative = entry.path.mid(cut);
-            const QString target = plan.installFolder + relative;
+            const QStringView relative = QStringView(entry.path).mid(cut);
             const qsizetype slash = relative.lastIndexOf(QLatin1Char('\\'));
-            const QString name = relative.mid(slash + 1);
-            HostFolder& in =
-                destinations.find(slash < 0 ? QString() : relative.left(slash)).value();
+            const QStringView folder = relative.left(slash + 1);
+            if (in == nullptr || folder != inFolder) {
+                in = &destinations.find(slash < 0 ? QString() : relative.left(slash).toString())
+                          .value();
+                inFolder = folder;
+                inMusic = key(joined(plan.installFolder, folder)) == musicKey;
+            }
+            const QString target = joined(plan.installFolder, relative);
+            const QString name = relative.mid(slash + 1).toString();
             if (entry.isFolder) {
                 if (!m_fso.FolderExists(target)) {
                     manifest.addFolder(target);
                     need.tree += plan.installBlock;
                 }
-                destinations.insert(relative, in.child(name, in.find(name).hostName));
+                destinations.insert(relative.toString(), in->child(name, in->find(name).hostName));
+                in = nullptr;
                 continue;
             }
             QString targetHost;
-            const bool exists = m_fso.FileExistsIn(in, name, &targetHost);
+            const bool exists = m_fso.FileExistsIn(*in, name, &targetHost);
             const std::optional<QByteArray> existing =
                 exists ? std::optional<QByteArray>(targetHost.toUtf8()) : std::nullopt;
             const uint64_t bytes =
                 DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
                                      entry.allocated, plan.installBlock);
             const bool written = copyFile(bytes, target, existing);
-            const QStringView folder = QStringView(relative).left(slash + 1);
-            if (!folderKnown || folder != lastFolder) {
-                folderKnown = true;
-                lastFolder = folder.toString();
-                inMusic = key(folderOf(target)) == musicKey;
-            }
             if (inMusic) {
                 if (const QString targetKey = key(target); inMusicPass(targetKey)) {
-                    music.insert(targetKey, written ? entry.hostPath : targetHost.toUtf8());
+                    music.insert(targetKey, written ? entry.hostPath : *existing);
                     musicNames.insert(targetKey, target);
                 }
             }
@@ -213,7 +221,6 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                      ? std::optional<QByteArray>(host(plan.helpTarget))
                      : std::nullopt);
     }
-    manifest.addFiles(treeFiles);
 
     // The music pass, as it will find the folder: its sources in the order
     // of the folder's listing, each copy counted once it is made, so that a
@@ -259,13 +266,14 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
             need.music +=
                 DiskSpace::roundUp(static_cast<uint64_t>(copies->full), plan.installBlock);
             present.insert(key(paths.full));
-            manifest.addFile(paths.full, {copies->full, kWidestStamp});
+            newFiles.emplace_back(paths.full, InstallManifest::Stamp{copies->full, kWidestStamp});
         }
         if (reduced) {
             need.music +=
                 DiskSpace::roundUp(static_cast<uint64_t>(copies->reduced), plan.installBlock);
             present.insert(key(paths.reduced));
-            manifest.addFile(paths.reduced, {copies->reduced, kWidestStamp});
+            newFiles.emplace_back(paths.reduced,
+                                  InstallManifest::Stamp{copies->reduced, kWidestStamp});
         }
     }
 
@@ -282,14 +290,15 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     };
     for (const KeptUninstaller::Copy& copy : plan.kept) {
         const uint64_t bytes = DiskSpace::copyBytes(host(copy.source), plan.recordBlock);
-        manifest.addFile(copy.kept, {static_cast<int64_t>(bytes), kWidestStamp});
+        newFiles.emplace_back(copy.kept,
+                              InstallManifest::Stamp{static_cast<int64_t>(bytes), kWidestStamp});
         rewrite(copy.kept, bytes);
     }
     rewrite(plan.recordFile,
             DiskSpace::roundUp(static_cast<uint64_t>(kRecordLines + 2 * plan.installFolder.size()),
                                plan.recordBlock));
-    const uint64_t manifestBytes =
-        DiskSpace::roundUp(static_cast<uint64_t>(manifest.text().size()), plan.recordBlock);
+    const uint64_t manifestBytes = DiskSpace::roundUp(
+        static_cast<uint64_t>(manifest.textSize(std::move(newFiles))), plan.recordBlock);
     rewrite(plan.manifestFile, manifestBytes);
     // A manifest written for the first time is rewritten as the copy goes on.
     need.passingRecord = std::max(need.passingRecord, manifestBytes);

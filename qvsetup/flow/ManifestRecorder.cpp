@@ -149,19 +149,26 @@ void ManifestRecorder::settlePlanned() {
     if (planned.isEmpty()) {
         return;
     }
+    // The planned and the listed files walked together, in the order of
+    // their paths; the files found as planned are listed after the walk.
     const QMap<QString, InstallManifest::Stamp>& files = m_manifest.files();
+    std::vector<std::pair<QString, InstallManifest::Stamp>> found;
+    auto listed = files.cbegin();
     for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
+        while (listed != files.cend() && listed.key() < it.key()) {
+            ++listed;
+        }
         // A file the run has listed with that stamp (a copy told of it) is
         // not looked at again.
-        const auto listed = files.constFind(it.key());
-        if (listed != files.cend() && *listed == *it) {
+        if (listed != files.cend() && listed.key() == it.key() && *listed == *it) {
             continue;
         }
         const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
         if (now && now->size == it->size && now->modified == it->modified) {
-            m_manifest.addFile(it.key(), *it);
+            found.emplace_back(it.key(), *it);
         }
     }
+    m_manifest.addFiles(found);
     m_manifest.clearPlanned();
     m_plannedFiles.clear();
     m_plannedIndex.clear();

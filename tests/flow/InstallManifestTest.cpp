@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "InstallManifest.h"
 #include "Uninstaller.h"
 
@@ -58,6 +64,82 @@ TEST(InstallManifest, ALaterRunUpdatesWhatItWroteAgain) {
     EXPECT_FALSE(manifest.text().contains("export\t")) << "exports go with their shortcut";
 }
 
+TEST(InstallManifest, WritesEachPathAsUtf8WithItsEscapesAndCountsItsText) {
+    struct Row {
+        const char* name;
+        std::u16string_view path;
+        const char* written;  // the path's field in the text
+    };
+    const Row rows[] = {
+        {"ASCII", u"C:\\Game\\data\\file07.dat", "C:\\Game\\data\\file07.dat"},
+        {"printable edges", u"C:\\ !~", "C:\\ !~"},
+        {"Latin-1", u"C:\\Caf\u00E9\\\u00FF", "C:\\Caf\xC3\xA9\\\xC3\xBF"},
+        {"Japanese", u"C:\\\u30B2\u30FC\u30E0\\\u97F3\u697D.ogg",
+         "C:\\\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\\\xE9\x9F\xB3\xE6\xA5\xBD.ogg"},
+        {"surrogate pair", u"C:\\\U0001F600.txt", "C:\\\xF0\x9F\x98\x80.txt"},
+        {"escaped", u"C:\\100%\t\r\n\x01\x1F\x7F", "C:\\100%25%09%0D%0A%01%1F%7F"},
+        {"escaped beside non-ASCII", u"C:\\%\u97F3\t\U0001F600",
+         "C:\\%25\xE9\x9F\xB3%09\xF0\x9F\x98\x80"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QString::fromUtf16(row.path.data(), row.path.size());
+        const QByteArray field(row.written);
+        InstallManifest manifest;
+        manifest.addInstallFolder(path);
+        manifest.addFolder(path);
+        // Stamps of times before 1970 read back too.
+        manifest.addFile(path, {4096, -1});
+        manifest.addPlanned(path, {0, std::numeric_limits<int64_t>::min()});
+        manifest.addShortcut(path, {path});
+        manifest.setIncomplete(true);
+        const QByteArray text = manifest.text();
+        EXPECT_EQ(text, "qvsetup-manifest\t1\ninstall\t" + field + "\nfolder\t" + field +
+                            "\nfile\t4096\t-1\t" + field + "\nplanned\t0\t-9223372036854775808\t" +
+                            field + "\nshortcut\t" + field + "\nexport\t" + field + "\t" + field +
+                            "\nincomplete\n");
+        EXPECT_EQ(manifest.textSize(), text.size());
+        const std::optional<InstallManifest> read = InstallManifest::parse(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(), text);
+        EXPECT_EQ(read->files(), manifest.files());
+    }
+}
+
+TEST(InstallManifest, CountsItsTextWithFilesAddedAsAddFileWould) {
+    const InstallManifest base = everyKind();
+    const auto file = [](const char* path, int64_t size) {
+        return std::pair<QString, InstallManifest::Stamp>(QString::fromUtf8(path),
+                                                          {size, 1700000000000000000});
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::pair<QString, InstallManifest::Stamp>> files;
+    };
+    const Row rows[] = {
+        {"none", {}},
+        {"in order", {file("C:\\A", 1), file("C:\\B", 2), file("D:\\z", 3)}},
+        {"out of order", {file("D:\\z", 3), file("C:\\a", 1), file("C:\\B", 2)}},
+        {"a path twice, the later larger",
+         {file("C:\\a", 1), file("C:\\b", 2), file("C:\\a", 123456)}},
+        {"a path twice, the later smaller", {file("C:\\a", 123456), file("C:\\a", 1)}},
+        {"a listed file restamped",
+         {file("C:\\Program Files\\瑠璃玉\\game", 99999),
+          file("C:\\Program Files\\瑠璃玉\\zz", 1)}},
+        {"sorted, then a tail",
+         {file("C:\\a", 1), file("C:\\c", 2), file("C:\\e", 3), file("C:\\b\\100%", 4),
+          file("C:\\c", 55555), file("C:\\音楽\\a.wav", 6)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        InstallManifest added = base;
+        for (const auto& [path, stamp] : row.files) {
+            added.addFile(path, stamp);
+        }
+        EXPECT_EQ(base.textSize(row.files), added.text().size());
+    }
+}
+
 TEST(InstallManifest, RefusesTextThatIsNoManifest) {
     struct Row {
         const char* name;
@@ -73,6 +155,8 @@ TEST(InstallManifest, RefusesTextThatIsNoManifest) {
         {"missing field", head + "file\t12\tC:\\a\n", 2},
         {"size no number", head + "file\tx\t1\tC:\\a\n", 2},
         {"negative size", head + "file\t-1\t1\tC:\\a\n", 2},
+        {"time with a plus", head + "file\t1\t+1\tC:\\a\n", 2},
+        {"time a minus alone", head + "planned\t1\t-\tC:\\a\n", 2},
         {"bad escape", head + "folder\tC:\\a%2\n", 2},
         {"empty path", head + "folder\t\n", 2},
         {"export before its shortcut", head + "export\tC:\\s.lnk\t/h/a.png\n", 2},
