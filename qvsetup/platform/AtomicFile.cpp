@@ -204,7 +204,7 @@ AtomicFile::AtomicFile(const OpenFolder& folder, const QByteArray& name, QString
     if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
         throwHostError(m_operation, m_windowsPath, m_hostPath, refusal);
     }
-    m_final = m_folder + m_name;
+    // The whole path is made only when the file is to be named by it.
     make(m_folderFd, mode);
 }
 
@@ -362,6 +362,9 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         if (m_tempPath.isEmpty()) {
             fail(EEXIST);
         }
+    }
+    if (final.isEmpty()) {
+        final = m_folder + m_name;  // a file made in an open folder
     }
     if (::rename(m_tempPath.constData(), final.constData()) != 0) {
         fail(errno);

@@ -93,7 +93,7 @@ private:
     bool linkFinal(const QByteArray& final) const;
 
     QString m_hostPath;  // the final file, links followed
-    QByteArray m_final;  // the same, as the host writes it
+    QByteArray m_final;  // the same, as the host writes it ("" in an open folder)
     HostOperation m_operation;
     QString m_windowsPath;
     QByteArray m_folder;               // the final file's folder, ending in '/'

@@ -31,7 +31,20 @@
 
 namespace {
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+// A host path or name as the host writes it. ASCII (nearly every name a copy
+// makes) stands as it is, without the locale's encoder.
+QByteArray encoded(QStringView path) {
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    char* const out = bytes.data();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 0x80) {
+            return QFile::encodeName(path.toString());
+        }
+        out[i] = static_cast<char>(c);
+    }
+    return bytes;
+}
 
 std::optional<struct stat> statOf(const QString& hostPath) {
     struct stat st;
@@ -209,9 +222,11 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
         }
         return fd;
     }
+    // The folder and the name are parts of the path, the name up to its end.
     const qsizetype slash = copy.sourceHost.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : copy.sourceHost.left(slash);
-    const QByteArray name = copy.sourceHost.mid(slash + 1);
+    const QByteArrayView folder =
+        slash <= 0 ? QByteArrayView("/") : QByteArrayView(copy.sourceHost).first(slash);
+    const char* const name = copy.sourceHost.constData() + slash + 1;
     const auto refused = [&](int error) {
         if (error == ELOOP || error == ENOTDIR || error == EMLINK) {
             throwHostError(operation, copy.sourceWindows, source, replacedSinceListed());
@@ -223,7 +238,9 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
         kept != nullptr && kept->sourceFd >= 0 && kept->sourcePath == folder ? kept->sourceFd : -1;
     std::optional<FileDescriptor> opened;
     if (folderFd < 0) {
-        opened.emplace(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray folderPath = folder.toByteArray();
+        opened.emplace(
+            ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (opened->get() < 0) {
             if (errno == ENOENT) {
                 return -1;
@@ -236,10 +253,10 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
                 ::close(kept->sourceFd);
             }
             kept->sourceFd = opened->release();
-            kept->sourcePath = folder;
+            kept->sourcePath = folderPath;
         }
     }
-    const int fd = ::openat(folderFd, name.constData(), kFlags | O_NOFOLLOW);
+    const int fd = ::openat(folderFd, name, kFlags | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) {
             return -1;
@@ -344,7 +361,7 @@ bool keepDestinationFolder(HostFiles::KeptFolders& kept, QStringView folder) {
         kept.destinationFd = -1;
     }
     kept.destinationHost = folder.toString();
-    kept.destinationPath = QFile::encodeName(kept.destinationHost);
+    kept.destinationPath = encoded(kept.destinationHost);
     kept.destinationFd =
         ::open(kept.destinationPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return kept.destinationFd >= 0;
@@ -399,7 +416,7 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, KeptFolders* fold
     if (folder != nullptr && !copy.destinationMayExist && slash >= 0 &&
         keepDestinationFolder(*folder, QStringView(destination).left(slash + 1))) {
         made.emplace(AtomicFile::OpenFolder{folder->destinationFd, folder->destinationPath},
-                     QFile::encodeName(destination.mid(slash + 1)), destination, operation,
+                     encoded(QStringView(destination).mid(slash + 1)), destination, operation,
                      destinationPath, sourceStat.st_mode & 0777);
     } else {
         made.emplace(
