@@ -109,6 +109,21 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
     return firstDifference >= 0 && a[firstDifference].unicode() < b[firstDifference].unicode();
 }
 
+bool WindowsName::sameName(QStringView a, QStringView b) {
+    // ASCII names (nearly all of a game's) compare here, by their letters'
+    // case alone; the others as Qt compares them.
+    const auto ascii = [](QStringView name) {
+        return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](QChar x, QChar y) {
+               return fold(x.unicode()) == fold(y.unicode());
+           });
+}
+
 QString WindowsName::folded(const QString& name) {
     // A name of ASCII characters (nearly every name of a game) folds by its
     // capital letters alone, and one without capitals is its own folded form,

@@ -75,9 +75,15 @@ TEST(WindowsName, NamesSortWithoutRegardToCaseThenExactly) {
     }
 }
 
-TEST(WindowsName, NamesFoldAsQtFoldsThem) {
-    for (const QString& name : someNames()) {
+TEST(WindowsName, NamesFoldAndMatchAsQtFoldsThem) {
+    const QStringList names = someNames();
+    for (const QString& name : names) {
         EXPECT_EQ(WindowsName::folded(name), name.toCaseFolded()) << name.toStdString();
+        for (const QString& other : names) {
+            EXPECT_EQ(WindowsName::sameName(name, other),
+                      name.compare(other, Qt::CaseInsensitive) == 0)
+                << (name + " / " + other).toStdString();
+        }
     }
 }
 
