@@ -67,7 +67,7 @@ void CopyRun::start(size_t at) {
     try {
         if (!m_pool) {
             m_events.WaitingForFile();
-            outcome.written = clsFso::RunCopyFile(copy, &outcome.stamp, &m_sourceFolder) ? 1 : 0;
+            outcome.written = clsFso::RunCopyFile(copy, &outcome.stamp, &m_folders) ? 1 : 0;
             report(at);
             return;
         }

@@ -70,7 +70,7 @@ private:
     // Declared after what its jobs write: its end waits for them first.
     std::optional<WorkerPool> m_pool;
     std::optional<size_t> m_previous;  // the last file reported, while its copy runs
-    // With one worker: the folder of the file copied last, kept open.
-    HostFiles::SourceFolder m_sourceFolder;
+    // With one worker: the folders of the file copied last, kept open.
+    HostFiles::KeptFolders m_folders;
     std::atomic<CopyRun*>& m_reachableFrom;
 };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "clsSetup.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "GSub.h"
 #include "ProfileKeys.h"
@@ -89,20 +91,23 @@ QString clsSetup::countText(int32_t count, int32_t total) {
 }
 
 void clsSetup::appendCount(QString& text, int32_t count, int32_t total) {
-    // Appended in place, the numbers written without strings of their own.
-    const auto number = [&text](int32_t value) {
-        std::array<char, 12> digits{};  // "-2147483648"
-        const std::to_chars_result written =
-            std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        text += QLatin1StringView(digits.data(), written.ptr - digits.data());
+    // Written as bytes, the numbers without strings of their own, and
+    // appended at once: made for every file of a copy.
+    std::array<char, kCountTextSize> written{};
+    char* at = written.data();
+    char* const end = written.data() + written.size();
+    const auto put = [&](std::string_view part) {
+        at = std::copy_n(part.data(), std::min<size_t>(part.size(), end - at), at);
     };
-    text += QLatin1Char(' ');
+    const auto number = [&](int32_t value) { at = std::to_chars(at, end, value).ptr; };
+    put(" ");
     number(count);
-    text += QLatin1Char('/');
+    put("/");
     number(total);
-    text += QLatin1StringView(" (");
+    put(" (");
     number(percentDone(count - 1, total));
-    text += QLatin1StringView("%)");
+    put("%)");
+    text += QLatin1StringView(written.data(), at - written.data());
 }
 
 QString clsSetup::musicCountText(int32_t count, int32_t total) {

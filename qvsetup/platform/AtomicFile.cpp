@@ -121,16 +121,16 @@ void removeLeftovers(const QByteArray& folder) {
     ::closedir(dir);
 }
 
-// Gives the open file fd (one made with O_TMPFILE) the name path. The file
-// is named by its descriptor itself where the kernel lets this process do so
-// (root, or since Linux 6.10 the process that opened it), which spares the
-// walk through /proc that naming it by /proc/self/fd/N takes; where it does
-// not, by that path, and from then on by that path only. errno tells of the
-// last attempt.
-bool linkOpenFile(int fd, const QByteArray& path) {
+// Gives the open file fd (one made with O_TMPFILE) the name name in the
+// folder folderFd (AT_FDCWD: name is a path). The file is named by its
+// descriptor itself where the kernel lets this process do so (root, or since
+// Linux 6.10 the process that opened it), which spares the walk through
+// /proc that naming it by /proc/self/fd/N takes; where it does not, by that
+// path, and from then on by that path only. errno tells of the last attempt.
+bool linkOpenFile(int fd, int folderFd, const QByteArray& name) {
     static std::atomic<bool> byDescriptor{true};
     if (byDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0) {
+        if (::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0) {
             return true;
         }
         if (errno != ENOENT && errno != EPERM) {
@@ -138,7 +138,7 @@ bool linkOpenFile(int fd, const QByteArray& path) {
         }
     }
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
         return false;
     }
     byDescriptor.store(false, std::memory_order_relaxed);
@@ -188,11 +188,34 @@ AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString window
     }
     m_final = QFile::encodeName(m_hostPath);
     m_folder = folderOf(m_final);
+    make(AT_FDCWD, mode);
+}
+
+AtomicFile::AtomicFile(const OpenFolder& folder, const QByteArray& name, QString hostPath,
+                       HostOperation operation, QString windowsPath, mode_t mode)
+    : m_hostPath(std::move(hostPath)),
+      m_operation(operation),
+      m_windowsPath(std::move(windowsPath)),
+      m_folder(folder.path),
+      m_folderFd(folder.fd),
+      m_name(name),
+      m_finalAbsent(true),
+      m_finalUnseen(true) {
+    if (const QString refusal = WindowsName::refusalOfLastName(m_windowsPath); !refusal.isEmpty()) {
+        throwHostError(m_operation, m_windowsPath, m_hostPath, refusal);
+    }
+    // The whole path is made only when the file is to be named by it.
+    make(m_folderFd, mode);
+}
+
+void AtomicFile::make(int folderFd, mode_t mode) {
     removeLeftovers(m_folder);
 
     // Invisible until commit() gives it a name; nothing is left of it when
     // the process dies before that.
-    m_fd = ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777);
+    m_fd = folderFd != AT_FDCWD
+               ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777)
+               : ::open(m_folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 07777);
     if (m_fd >= 0) {
         m_madeMode = mode & 07777;
         // Unseen by leftover clean-up while it has no name: it is locked
@@ -230,6 +253,11 @@ AtomicFile::AtomicFile(QString hostPath, HostOperation operation, QString window
         m_fd = -1;
     }
     fail(EEXIST);
+}
+
+bool AtomicFile::linkFinal(const QByteArray& final) const {
+    return m_folderFd >= 0 ? linkOpenFile(m_fd, m_folderFd, m_name)
+                           : linkOpenFile(m_fd, AT_FDCWD, final);
 }
 
 void AtomicFile::lookAtFinal(const QString& hostPath) {
@@ -292,17 +320,17 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         fail(errno);
     }
     QByteArray final = m_final;
-    const auto linkFinal = [&] { return linkOpenFile(m_fd, final); };
-    bool linked = m_tempPath.isEmpty() && m_finalAbsent && linkFinal();
+    bool linked = m_tempPath.isEmpty() && m_finalAbsent && linkFinal(final);
     if (!linked && m_finalUnseen && errno == EEXIST) {
         // The name taken as absent is there after all (made by someone else
         // since its folder was read): it is looked at now, as it would have
-        // been at the start, its links followed.
+        // been at the start, its links followed, and named by its path.
         m_finalUnseen = false;
+        m_folderFd = -1;
         lookAtFinal(m_hostPath);
         final = QFile::encodeName(m_hostPath);
         m_folder = folderOf(final);
-        linked = m_finalAbsent && linkFinal();
+        linked = m_finalAbsent && linkFinal(final);
     }
     if (linked) {
         // A new file: the invisible one, whole, is given the final name
@@ -325,7 +353,7 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         }
         for (int attempt = 0; attempt < kNameAttempts && m_tempPath.isEmpty(); ++attempt) {
             const QByteArray path = m_folder + randomTempName();
-            if (linkOpenFile(m_fd, path)) {
+            if (linkOpenFile(m_fd, AT_FDCWD, path)) {
                 m_tempPath = path;
             } else if (errno != EEXIST) {
                 fail(errno);
@@ -334,6 +362,9 @@ void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
         if (m_tempPath.isEmpty()) {
             fail(EEXIST);
         }
+    }
+    if (final.isEmpty()) {
+        final = m_folder + m_name;  // a file made in an open folder
     }
     if (::rename(m_tempPath.constData(), final.constData()) != 0) {
         fail(errno);

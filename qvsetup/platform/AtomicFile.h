@@ -42,6 +42,20 @@ public:
     // commit() gives it its own bits either way.
     AtomicFile(QString hostPath, HostOperation operation, QString windowsPath,
                Final final = Final::unknown, mode_t mode = kPrivateMode);
+
+    // A folder that the caller keeps open while it makes files in it one
+    // after another: fd, and its host path ending in '/'.
+    struct OpenFolder {
+        int fd = -1;
+        QByteArray path;
+    };
+    // A file of the host name name (its bytes) in that folder, taken as
+    // absent as with Final::knownAbsent; hostPath is the folder's path and
+    // name together. The file is made from the folder and linked into it by
+    // name, so that the folder's path is not walked twice for each file. A
+    // name that has appeared all the same is handled by its path.
+    AtomicFile(const OpenFolder& folder, const QByteArray& name, QString hostPath,
+               HostOperation operation, QString windowsPath, mode_t mode);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -72,13 +86,20 @@ public:
 private:
     // Follows the links of the final name and refuses what is not a file.
     void lookAtFinal(const QString& hostPath);
+    // Makes the invisible file in the folder (from folderFd when it is open,
+    // else by the folder's path), or one of a temporary name.
+    void make(int folderFd, mode_t mode);
+    // Gives the file its final name by a link.
+    bool linkFinal(const QByteArray& final) const;
 
     QString m_hostPath;  // the final file, links followed
-    QByteArray m_final;  // the same, as the host writes it
+    QByteArray m_final;  // the same, as the host writes it ("" in an open folder)
     HostOperation m_operation;
     QString m_windowsPath;
     QByteArray m_folder;               // the final file's folder, ending in '/'
     QByteArray m_tempPath;             // the temporary file's name once it has one
+    int m_folderFd = -1;               // the final file's folder kept open by the caller, or -1
+    QByteArray m_name;                 // the final file's name in it
     bool m_finalAbsent = false;        // no final file was there when the write began
     bool m_finalUnseen = false;        // taken as absent without a look (Final::knownAbsent)
     mode_t m_madeMode = kPrivateMode;  // asked for when the file was made (less the umask)

@@ -31,7 +31,20 @@
 
 namespace {
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+// A host path or name as the host writes it. ASCII (nearly every name a copy
+// makes) stands as it is, without the locale's encoder.
+QByteArray encoded(QStringView path) {
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    char* const out = bytes.data();
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 0x80) {
+            return QFile::encodeName(path.toString());
+        }
+        out[i] = static_cast<char>(c);
+    }
+    return bytes;
+}
 
 std::optional<struct stat> statOf(const QString& hostPath) {
     struct stat st;
@@ -192,7 +205,7 @@ struct SourceName {
 // for a link, or for another file, after the listing is refused rather than
 // followed.
 int openSource(const HostFiles::Copy& copy, HostOperation operation, const SourceName& source,
-               struct stat& st, HostFiles::SourceFolder* kept) {
+               struct stat& st, HostFiles::KeptFolders* kept) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!copy.listed) {
         const int fd = ::open(copy.sourceHost.constData(), kFlags);
@@ -209,9 +222,11 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
         }
         return fd;
     }
+    // The folder and the name are parts of the path, the name up to its end.
     const qsizetype slash = copy.sourceHost.lastIndexOf('/');
-    const QByteArray folder = slash <= 0 ? QByteArray("/") : copy.sourceHost.left(slash);
-    const QByteArray name = copy.sourceHost.mid(slash + 1);
+    const QByteArrayView folder =
+        slash <= 0 ? QByteArrayView("/") : QByteArrayView(copy.sourceHost).first(slash);
+    const char* const name = copy.sourceHost.constData() + slash + 1;
     const auto refused = [&](int error) {
         if (error == ELOOP || error == ENOTDIR || error == EMLINK) {
             throwHostError(operation, copy.sourceWindows, source, replacedSinceListed());
@@ -219,10 +234,13 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
         throwSystemError(operation, copy.sourceWindows, source, error);
     };
     // The folder kept open from the last copy serves when it is this one.
-    int folderFd = kept != nullptr && kept->fd >= 0 && kept->path == folder ? kept->fd : -1;
+    int folderFd =
+        kept != nullptr && kept->sourceFd >= 0 && kept->sourcePath == folder ? kept->sourceFd : -1;
     std::optional<FileDescriptor> opened;
     if (folderFd < 0) {
-        opened.emplace(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray folderPath = folder.toByteArray();
+        opened.emplace(
+            ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (opened->get() < 0) {
             if (errno == ENOENT) {
                 return -1;
@@ -231,14 +249,14 @@ int openSource(const HostFiles::Copy& copy, HostOperation operation, const Sourc
         }
         folderFd = opened->get();
         if (kept != nullptr) {
-            if (kept->fd >= 0) {
-                ::close(kept->fd);
+            if (kept->sourceFd >= 0) {
+                ::close(kept->sourceFd);
             }
-            kept->fd = opened->release();
-            kept->path = folder;
+            kept->sourceFd = opened->release();
+            kept->sourcePath = folderPath;
         }
     }
-    const int fd = ::openat(folderFd, name.constData(), kFlags | O_NOFOLLOW);
+    const int fd = ::openat(folderFd, name, kFlags | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) {
             return -1;
@@ -320,13 +338,38 @@ off_t copyExtent(int in, AtomicFile& out, off_t from, off_t length, HostOperatio
 
 void HostFiles::setCopySeam(CopySeam seam) { g_copySeam = seam; }
 
-HostFiles::SourceFolder::~SourceFolder() {
-    if (fd >= 0) {
-        ::close(fd);
+HostFiles::KeptFolders::~KeptFolders() {
+    for (const int fd : {sourceFd, destinationFd}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
-bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, SourceFolder* folder) {
+namespace {
+
+// The folder of the destination host path kept open in kept, opened now
+// when the copy before went to another folder, as a path opens it (its links
+// followed); false when it cannot be opened: the copy then goes by the path,
+// which fails with the reason.
+bool keepDestinationFolder(HostFiles::KeptFolders& kept, QStringView folder) {
+    if (kept.destinationFd >= 0 && kept.destinationHost == folder) {
+        return true;
+    }
+    if (kept.destinationFd >= 0) {
+        ::close(kept.destinationFd);
+        kept.destinationFd = -1;
+    }
+    kept.destinationHost = folder.toString();
+    kept.destinationPath = encoded(kept.destinationHost);
+    kept.destinationFd =
+        ::open(kept.destinationPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return kept.destinationFd >= 0;
+}
+
+}  // namespace
+
+bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, KeptFolders* folder) {
     const HostOperation operation = HostOperation::CopyFile;
     const SourceName source{copy.sourceHost};
     const QString& destination = copy.destinationHost;
@@ -367,10 +410,21 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, SourceFolder* fol
         seam(copy.sourceHost);
     }
 
-    AtomicFile out(
-        destination, operation, destinationPath,
-        copy.destinationMayExist ? AtomicFile::Final::unknown : AtomicFile::Final::knownAbsent,
-        sourceStat.st_mode & 0777);
+    // A new file is made in its folder kept open when there is one.
+    std::optional<AtomicFile> made;
+    const qsizetype slash = destination.lastIndexOf(QLatin1Char('/'));
+    if (folder != nullptr && !copy.destinationMayExist && slash >= 0 &&
+        keepDestinationFolder(*folder, QStringView(destination).left(slash + 1))) {
+        made.emplace(AtomicFile::OpenFolder{folder->destinationFd, folder->destinationPath},
+                     encoded(QStringView(destination).mid(slash + 1)), destination, operation,
+                     destinationPath, sourceStat.st_mode & 0777);
+    } else {
+        made.emplace(
+            destination, operation, destinationPath,
+            copy.destinationMayExist ? AtomicFile::Final::unknown : AtomicFile::Final::knownAbsent,
+            sourceStat.st_mode & 0777);
+    }
+    AtomicFile& out = *made;
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     const off_t size = sourceStat.st_size;
     // A file system that shares blocks between files (btrfs, XFS) takes a

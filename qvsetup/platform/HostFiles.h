@@ -80,25 +80,33 @@ public:
         };
         std::optional<Listed> listed;
     };
-    // The folder of the listed source copied last, kept open for the copies
-    // that follow, so that the files of one folder are opened from it
-    // without the folder being opened again for each. Closed when the object
-    // goes; one object belongs to one thread.
-    struct SourceFolder {
-        SourceFolder() = default;
-        ~SourceFolder();
-        SourceFolder(const SourceFolder&) = delete;
-        SourceFolder& operator=(const SourceFolder&) = delete;
-        QByteArray path;
-        int fd = -1;
+    // The folders of the copy made last, kept open for the copies that
+    // follow, so that the files of one folder are opened from it, and made
+    // in their destination folder, without either folder's path being
+    // walked again for each. Closed when the object goes; one object belongs
+    // to one thread.
+    struct KeptFolders {
+        KeptFolders() = default;
+        ~KeptFolders();
+        KeptFolders(const KeptFolders&) = delete;
+        KeptFolders& operator=(const KeptFolders&) = delete;
+        // The folder of the listed source copied last.
+        QByteArray sourcePath;
+        int sourceFd = -1;
+        // The destination folder of the copy made last to a name known not
+        // to exist: its host path as the copy names it, the same as the host
+        // writes it (ending in '/'), and its descriptor.
+        QString destinationHost;
+        QByteArray destinationPath;
+        int destinationFd = -1;
     };
     // copyFile on mapped paths; false, with nothing done, when the source is
     // gone. Safe to run on several threads at once, each with its own files
-    // (and its own folder, when given). The stamp, when asked for, is what
+    // (and its own folders, when given). The stamp, when asked for, is what
     // the copy was left with. The holes of a sparse source stay holes in the
     // copy.
     static bool copyMapped(const Copy& copy, FileStamp* stamp = nullptr,
-                           SourceFolder* folder = nullptr);
+                           KeptFolders* folders = nullptr);
 
     // For tests: runs with the source's host path once a copy has opened and
     // checked its source, before any of its data is copied, so that a test

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "WindowsName.h"
 #include "WindowsPath.h"
 
 namespace {
@@ -48,7 +49,7 @@ HostFolder::Entry HostFolder::find(const QString& name) {
         readIndex();
     }
     m_lookedUp = name;
-    m_lookedUpFolded = name.toCaseFolded();
+    m_lookedUpFolded = WindowsName::folded(name);
     const auto match = m_byFolded.constFind(m_lookedUpFolded);
     if (match == m_byFolded.constEnd()) {
         return {name, false};
@@ -63,7 +64,7 @@ void HostFolder::noteMade(const QString& hostName) {
     if (!m_indexed) {
         return;
     }
-    index(hostName == m_lookedUp ? m_lookedUpFolded : hostName.toCaseFolded(), hostName,
+    index(hostName == m_lookedUp ? m_lookedUpFolded : WindowsName::folded(hostName), hostName,
           QByteArray());
 }
 
@@ -103,7 +104,7 @@ void HostFolder::readIndex() {
         }
         const QByteArray raw(entry->d_name);
         const QString name = QFile::decodeName(raw);
-        index(name.toCaseFolded(), name, raw);
+        index(WindowsName::folded(name), name, raw);
     }
     ::closedir(dir);
 }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -215,21 +216,29 @@ private:
             if (raw != "." && raw != "..") {
                 bool fromCp932 = false;
                 const QString name = HostTree::decodeName(raw, &fromCp932);
+                QByteArray hostPath;
+                hostPath.reserve(hostFolder.size() + 1 + raw.size());
+                hostPath.append(hostFolder).append('/').append(raw);
                 raws.push_back({raw, name.isEmpty() ? HostTree::escapedName(raw) : name,
-                                hostFolder + '/' + raw, !name.isEmpty(), fromCp932});
+                                std::move(hostPath), !name.isEmpty(), fromCp932});
             }
             errno = 0;
         }
         if (errno != 0) {
             throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
-        std::sort(raws.begin(), raws.end(), [](const Raw& a, const Raw& b) {
-            return WindowsName::lessByName(a.name, b.name);
+        // The entries' places are sorted rather than the entries, whose
+        // strings would be moved at every step of the sort.
+        std::vector<uint32_t> order(raws.size());
+        std::iota(order.begin(), order.end(), uint32_t{0});
+        std::sort(order.begin(), order.end(), [&raws](uint32_t a, uint32_t b) {
+            return WindowsName::lessByName(raws[a].name, raws[b].name);
         });
 
         std::vector<Found> found;
-        for (size_t i = 0; i < raws.size(); ++i) {
-            const Raw& raw = raws[i];
+        found.reserve(raws.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Raw& raw = raws[order[i]];
             // The entry's Windows path, made only for a refusal or an error:
             // the caller makes it for every entry it keeps.
             const auto pathOf = [&] { return windowsFolder + raw.name; };
@@ -245,10 +254,11 @@ private:
                 }
                 // Sorted without regard to case first, names that Windows takes
                 // for one stand side by side, whether files or folders.
-                if (i > 0 && raws[i - 1].name.compare(raw.name, Qt::CaseInsensitive) == 0) {
+                if (i > 0 && WindowsName::sameName(raws[order[i - 1]].name, raw.name)) {
+                    const Raw& before = raws[order[i - 1]];
                     throw HostTree::Refusal(HostTree::Problem::kNamesClash,
-                                            windowsFolder + raws[i - 1].name,
-                                            shown(raws[i - 1].hostPath), pathOf());
+                                            windowsFolder + before.name, shown(before.hostPath),
+                                            pathOf());
                 }
                 // Looked at from the folder just read, the entry itself: what
                 // the copy later opens is compared with what is seen here.

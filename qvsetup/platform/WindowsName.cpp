@@ -109,14 +109,66 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
     return firstDifference >= 0 && a[firstDifference].unicode() < b[firstDifference].unicode();
 }
 
+bool WindowsName::sameName(QStringView a, QStringView b) {
+    // ASCII names (nearly all of a game's) compare here, by their letters'
+    // case alone; the others as Qt compares them.
+    const auto ascii = [](QStringView name) {
+        return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(a) || !ascii(b)) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+    const auto fold = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](QChar x, QChar y) {
+               return fold(x.unicode()) == fold(y.unicode());
+           });
+}
+
+QString WindowsName::folded(const QString& name) {
+    // A name of ASCII characters (nearly every name of a game) folds by its
+    // capital letters alone, and one without capitals is its own folded form,
+    // kept shared; Qt's folding, which looks each character up, takes the
+    // others.
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 0x80) {
+            return name.toCaseFolded();
+        }
+        if (firstCapital < 0 && c >= u'A' && c <= u'Z') {
+            firstCapital = i;
+        }
+    }
+    if (firstCapital < 0) {
+        return name;
+    }
+    QString lower = name;
+    QChar* const characters = lower.data();
+    for (qsizetype i = firstCapital; i < lower.size(); ++i) {
+        const char16_t c = characters[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            characters[i] = QChar(static_cast<char16_t>(c + 32));
+        }
+    }
+    return lower;
+}
+
 QString WindowsName::refusalOfLastName(const QString& windowsPath) {
     // The system sees the path up to its first NUL; the last name is what
     // follows the last separator after the drive, trailing separators left
     // out (the last of WindowsPath::names, found without splitting them all).
+    // Made for every file a copy writes: nothing is copied unless the path
+    // names a share, whose drive part is found by WindowsPath.
     const qsizetype nul = windowsPath.indexOf(QChar(u'\0'));
-    const QString seen = nul < 0 ? windowsPath : windowsPath.left(nul);
-    const QStringView path(seen);
-    const qsizetype drive = WindowsPath::driveName(seen).size();
+    const QStringView path = QStringView(windowsPath).left(nul < 0 ? windowsPath.size() : nul);
+    const bool share =
+        path.size() >= 2 && WindowsPath::isSeparator(path[0]) && WindowsPath::isSeparator(path[1]);
+    qsizetype drive = 0;
+    if (share) {
+        drive = WindowsPath::driveName(path.toString()).size();
+    } else if (path.size() >= 2 && !WindowsPath::driveLetter(windowsPath).isNull()) {
+        drive = 2;
+    }
     qsizetype end = path.size();
     while (end > drive && WindowsPath::isSeparator(path[end - 1])) {
         --end;

@@ -23,4 +23,11 @@ public:
     // first (as Windows matches names), then by the exact name, so that the
     // order is the same on every host.
     static bool lessByName(QStringView a, QStringView b);
+    // True when the two names are one without regard to case, as Qt compares
+    // them (and as lessByName orders them).
+    static bool sameName(QStringView a, QStringView b);
+
+    // The name case-folded (QString::toCaseFolded), by which two names that
+    // Windows takes for one are one key.
+    static QString folded(const QString& name);
 };

@@ -294,11 +294,11 @@ std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& sourc
 }
 
 bool clsFso::RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp,
-                         HostFiles::SourceFolder* folder) {
+                         HostFiles::KeptFolders* folders) {
     if (copy.makeWritable) {
         HostFiles::setAttributesAt(copy.destinationWindows, copy.destinationHost, 0);
     }
-    return HostFiles::copyMapped(copy, stamp, folder);
+    return HostFiles::copyMapped(copy, stamp, folders);
 }
 
 HostFolder clsFso::OpenSubFolder(HostFolder& folder, const QString& strName, bool* created) const {

@@ -121,10 +121,10 @@ public:
     // Runs a copy that PlanCopyFile decided, on any thread: a read-only
     // destination to be replaced loses the attribute, then the file is
     // copied. False when the source is gone.
-    // folder, when given, keeps the source's folder open for the next copy of
-    // the same thread.
+    // folders, when given, keeps the source's and the destination's folders
+    // open for the next copy of the same thread.
     static bool RunCopyFile(const HostFiles::Copy& copy, FileStamp* stamp = nullptr,
-                            HostFiles::SourceFolder* folder = nullptr);
+                            HostFiles::KeptFolders* folders = nullptr);
     // The subfolder strName of a mapped folder, made when it is no folder
     // yet (FolderExists, then CreateFolder).
     // created tells whether it was made.

@@ -157,6 +157,18 @@ void pathOf(int fd, char* out, size_t size) {
     out[length > 0 ? length : 0] = '\0';
 }
 
+// The whole path of a name relative to a folder's descriptor (path itself
+// when it is absolute or relative to the working folder), in whole.
+const char* wholePath(int dirfd, const char* path, char* whole, size_t size) {
+    if (path == nullptr || path[0] == '/' || dirfd == AT_FDCWD) {
+        return path;
+    }
+    char folder[PATH_MAX];
+    pathOf(dirfd, folder, sizeof folder);
+    std::snprintf(whole, size, "%s/%s", folder, path);
+    return whole;
+}
+
 // Counts one moment; true when the process is to die at it.
 bool moment(const char* operation, const char* path) {
     const long long n = ++g_moments;
@@ -201,13 +213,7 @@ int openCommon(int dirfd, const char* path, int flags, mode_t mode) {
     static const auto real = next<OpenAt>("openat");
     // A name relative to a folder's descriptor counts as its whole path.
     char whole[2 * PATH_MAX + 2];
-    const char* full = path;
-    if (g_ready && path != nullptr && path[0] != '/' && dirfd != AT_FDCWD) {
-        char folder[PATH_MAX];
-        pathOf(dirfd, folder, sizeof folder);
-        std::snprintf(whole, sizeof whole, "%s/%s", folder, path);
-        full = whole;
-    }
+    const char* full = g_ready ? wholePath(dirfd, path, whole, sizeof whole) : path;
     if (g_ready && full != nullptr && g_settings.unreadable[0] != '\0' &&
         std::strcmp(full, g_settings.unreadable) == 0) {
         errno = EACCES;
@@ -463,10 +469,12 @@ int rename(const char* from, const char* to) {
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (refusedAsReadOnly(to)) {
+    char whole[2 * PATH_MAX + 2];
+    const char* full = g_ready ? wholePath(toDir, to, whole, sizeof whole) : to;
+    if (refusedAsReadOnly(full)) {
         return -1;
     }
-    counted("link", to);
+    counted("link", full);
     return real(fromDir, from, toDir, to, flags);
 }
 

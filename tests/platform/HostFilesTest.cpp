@@ -305,15 +305,18 @@ TEST_F(HostFilesTest, DestinationsAreWrittenThroughLinksAndDevicesAreRefused) {
         {"fifo", notRegular, nullptr},           {"loop", loop, nullptr},
     };
     // The same whether the copy looks at the name first or takes it for
-    // absent (its folder's index said so) and meets it when linking.
-    for (const bool knownAbsent : {false, true}) {
+    // absent (its folder's index said so) and meets it when linking, by its
+    // path or in its folder kept open from the copy before.
+    enum class Way { lookedAt, takenAbsent, inKeptFolder };
+    for (const Way way : {Way::lookedAt, Way::takenAbsent, Way::inKeptFolder}) {
+        HostFiles::KeptFolders kept;
         for (const Row& row : rows) {
             SCOPED_TRACE(row.destination);
-            SCOPED_TRACE(knownAbsent);
+            SCOPED_TRACE(static_cast<int>(way));
             writeBytes(driveC("real.txt"), "old");
             const QString destination = QStringLiteral("C:\\") + QLatin1String(row.destination);
             const QString refusal = refusalOf([&] {
-                if (!knownAbsent) {
+                if (way == Way::lookedAt) {
                     HostFiles::copyFile(QStringLiteral("C:\\src.txt"), destination);
                     return;
                 }
@@ -323,7 +326,7 @@ TEST_F(HostFilesTest, DestinationsAreWrittenThroughLinksAndDevicesAreRefused) {
                 copy.destinationWindows = destination;
                 copy.destinationHost = driveC(row.destination);
                 copy.destinationMayExist = false;
-                HostFiles::copyMapped(copy);
+                HostFiles::copyMapped(copy, nullptr, way == Way::inKeptFolder ? &kept : nullptr);
             });
             EXPECT_EQ(refusal, row.refusal);
             if (row.written != nullptr) {

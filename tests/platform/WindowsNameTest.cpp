@@ -52,19 +52,37 @@ TEST(WindowsName, TheLastNameOfAPathIsJudgedAloneWhateverSurroundsIt) {
     }
 }
 
+// Names of ASCII and other characters, capitals and signs among them.
+QStringList someNames() {
+    return {"a",        "A",          "ab",        "AB",         "aB",         "_x",
+            "Zz",       "[",          "file9.dat", "FILE10.DAT", "file10.dat", "Äpfel",
+            "äpfel",    "apfel",      "ß.txt",     "ss.txt",     "SS.TXT",     "é",
+            "E",        "データ.bin", "でーた",    "\U0001F600", "\U0001F601", "",
+            "a b",      "a.b",        "a~",        "a\u00A0",    "ＦＵＬＬ",   "ΣΑΣ.dat",
+            "İstanbul", "Music@Z",    "tail Ä"};
+}
+
 // The listing order, checked pair by pair against its definition: without
 // regard to case as Qt compares, then by the exact name.
 TEST(WindowsName, NamesSortWithoutRegardToCaseThenExactly) {
-    const QStringList names = {
-        "a",          "A",          "ab",         "AB",         "aB",    "_x",         "Zz",
-        "[",          "file9.dat",  "FILE10.DAT", "file10.dat", "Äpfel", "äpfel",      "apfel",
-        "ß.txt",      "ss.txt",     "SS.TXT",     "é",          "E",     "データ.bin", "でーた",
-        "\U0001F600", "\U0001F601", "",           "a b",        "a.b",   "a~",         "a\u00A0"};
+    const QStringList names = someNames();
     for (const QString& a : names) {
         for (const QString& b : names) {
             SCOPED_TRACE((a + " / " + b).toStdString());
             const int folded = a.compare(b, Qt::CaseInsensitive);
             EXPECT_EQ(WindowsName::lessByName(a, b), folded != 0 ? folded < 0 : a < b);
+        }
+    }
+}
+
+TEST(WindowsName, NamesFoldAndMatchAsQtFoldsThem) {
+    const QStringList names = someNames();
+    for (const QString& name : names) {
+        EXPECT_EQ(WindowsName::folded(name), name.toCaseFolded()) << name.toStdString();
+        for (const QString& other : names) {
+            EXPECT_EQ(WindowsName::sameName(name, other),
+                      name.compare(other, Qt::CaseInsensitive) == 0)
+                << (name + " / " + other).toStdString();
         }
     }
 }
