@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -216,9 +217,11 @@ private:
             if (raw != "." && raw != "..") {
                 bool fromCp932 = false;
                 const QString name = HostTree::decodeName(raw, &fromCp932);
-                QByteArray hostPath;
-                hostPath.reserve(hostFolder.size() + 1 + raw.size());
-                hostPath.append(hostFolder).append('/').append(raw);
+                QByteArray hostPath(hostFolder.size() + 1 + raw.size(), Qt::Uninitialized);
+                char* const path = hostPath.data();
+                std::memcpy(path, hostFolder.constData(), hostFolder.size());
+                path[hostFolder.size()] = '/';
+                std::memcpy(path + hostFolder.size() + 1, raw.constData(), raw.size());
                 raws.push_back({raw, name.isEmpty() ? HostTree::escapedName(raw) : name,
                                 std::move(hostPath), !name.isEmpty(), fromCp932});
             }
