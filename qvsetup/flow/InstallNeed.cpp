@@ -53,6 +53,18 @@ bool inMusicPass(const QString& fileKey) {
            name.contains(MusicNames::kMid);
 }
 
+// False for a file of the music folder that inMusicPass would leave out,
+// told from its name where that is quick: a name of ASCII characters that
+// holds none of the three in any case. The key is then not made.
+bool mayBeInMusicPass(QStringView name) {
+    if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return true;
+    }
+    return name.contains(MusicNames::kOgg, Qt::CaseInsensitive) ||
+           name.contains(MusicNames::kWav, Qt::CaseInsensitive) ||
+           name.contains(MusicNames::kMid, Qt::CaseInsensitive);
+}
+
 // What replacing or adding one file does to a disk.
 struct Replacement {
     uint64_t grows = 0;    // what it holds more afterwards
@@ -207,7 +219,7 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                 DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
                                      entry.allocated, plan.installBlock);
             const bool written = copyFile(bytes, target, existing);
-            if (inMusic) {
+            if (inMusic && mayBeInMusicPass(name)) {
                 if (const QString targetKey = key(target); inMusicPass(targetKey)) {
                     music.insert(targetKey, written ? entry.hostPath : *existing);
                     musicNames.insert(targetKey, target);

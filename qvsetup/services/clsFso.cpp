@@ -260,11 +260,14 @@ HostFolder clsFso::MapFolder(const QString& strFolder) const {
 
 bool clsFso::FileExistsIn(HostFolder& folder, const QString& strName, QString* hostPath) const {
     const HostFolder::Entry entry = folder.find(strName);
+    if (!entry.exists) {
+        return false;
+    }
     const QString host = folder.hostPathOf(entry.hostName);
     if (hostPath != nullptr) {
         *hostPath = host;
     }
-    return entry.exists && HostFiles::isFileAt(host);
+    return HostFiles::isFileAt(host);
 }
 
 std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& source,

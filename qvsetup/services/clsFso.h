@@ -107,7 +107,7 @@ public:
     // when its drive does not exist).
     HostFolder MapFolder(const QString& strFolder) const;
     // FileExists for the entry strName of a mapped folder; hostPath, when
-    // given, is set to where that entry is on the host.
+    // given, is set to where that entry is on the host when it is there.
     bool FileExistsIn(HostFolder& folder, const QString& strName,
                       QString* hostPath = nullptr) const;
     // CopyFile's rules for a file of a tree listing, into the destination
