@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CopyPlan.h"
 
+#include <algorithm>
+
 #include "clsFso.h"
 
 CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTree& tree,
@@ -11,17 +13,25 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
     numbers.insert(QString(), 0);
     size_t folders = 1;
     const qsizetype cut = tree.folder.size();
+    // The folder of the entry before, and its number: a folder's files come
+    // one after another, and the folder is looked up only when it changes.
+    std::optional<QStringView> lastFolder;
+    size_t in = 0;
     for (const HostTree::Entry& entry : tree.entries) {
-        const QString relative = entry.path.mid(cut);
+        const QStringView relative = QStringView(entry.path).mid(cut);
         const qsizetype slash = relative.lastIndexOf(QLatin1Char('\\'));
+        const QStringView folder = relative.left(std::max<qsizetype>(slash, 0));
+        if (!lastFolder || *lastFolder != folder) {
+            in = numbers.value(folder.toString(), 0);
+            lastFolder = folder;
+        }
         Step step;
-        step.name = relative.mid(slash + 1);
-        const size_t in = numbers.value(slash < 0 ? QString() : relative.left(slash), 0);
+        step.name = relative.mid(slash + 1).toString();
         if (entry.isFolder) {
             step.kind = Step::Kind::folder;
             step.parent = in;
             step.folder = folders++;
-            numbers.insert(relative, step.folder);
+            numbers.insert(relative.toString(), step.folder);
         } else {
             step.folder = in;
             step.entry = &entry;

@@ -35,14 +35,6 @@ constexpr qsizetype kRecordLines = 64;
 
 QString key(const QString& windowsPath) { return windowsPath.toLower(); }
 
-// A Windows path joined from a folder and what follows it, made once.
-QString joined(const QString& folder, QStringView rest) {
-    QString path(folder.size() + rest.size(), Qt::Uninitialized);
-    QChar* const at = std::copy(folder.cbegin(), folder.cend(), path.data());
-    std::copy(rest.cbegin(), rest.cend(), at);
-    return path;
-}
-
 // Whether a file of the music folder plays a part in the music pass, from its
 // key: a source, or a file whose name the copies of one could have (each of
 // them holds ".wav" or ".mid"). The others are left out of the count, so that
@@ -198,9 +190,9 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                 in = &destinations.find(slash < 0 ? QString() : relative.left(slash).toString())
                           .value();
                 inFolder = folder;
-                inMusic = key(joined(plan.installFolder, folder)) == musicKey;
+                inMusic = key(SourceTree::joined(plan.installFolder, folder)) == musicKey;
             }
-            const QString target = joined(plan.installFolder, relative);
+            const QString target = SourceTree::joined(plan.installFolder, relative);
             const QString name = relative.mid(slash + 1).toString();
             if (entry.isFolder) {
                 if (!m_fso.FolderExists(target)) {

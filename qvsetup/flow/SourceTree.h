@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,4 +22,14 @@ struct SourceTree {
     std::vector<HostTree::Entry> entries;
     // How many of the entries are files.
     int32_t files = 0;
+
+    // A folder's path (ending in a separator) and a path below it, joined
+    // in one string: an entry's path below the listed folder placed in the
+    // install folder, made for every file without the parts as strings.
+    static QString joined(const QString& folder, QStringView below) {
+        QString path(folder.size() + below.size(), Qt::Uninitialized);
+        QChar* const at = std::copy(folder.cbegin(), folder.cend(), path.data());
+        std::copy(below.cbegin(), below.cend(), at);
+        return path;
+    }
 };

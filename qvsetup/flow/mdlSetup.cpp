@@ -588,10 +588,11 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
     // time), and the folders it is about to make: a removal after a kill at
     // any moment of the copy then removes every file it left whole.
     const qsizetype cut = tree.folder.size();
+    const QString installFolder = clsPath::AddPath(QString(), s.FullPath);
     std::vector<std::pair<QString, FileStamp>> planned;
     planned.reserve(tree.entries.size());
     for (const HostTree::Entry& entry : tree.entries) {
-        const QString target = clsPath::AddPath(entry.path.mid(cut), s.FullPath);
+        const QString target = SourceTree::joined(installFolder, QStringView(entry.path).mid(cut));
         if (entry.isFolder) {
             if (!fso.FolderExists(target)) {
                 m_record->FolderCreated(target);
