@@ -40,8 +40,15 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
     }
     m_destinations.resize(folders);
     m_claimed.resize(folders);
+    m_files.resize(folders);
+    for (const Step& step : m_steps) {
+        if (step.kind == Step::Kind::file) {
+            ++m_files[step.folder];
+        }
+    }
     try {
         m_destinations[0] = m_fso.MapFolder(destination);
+        m_destinations[0]->expectMade(m_files[0]);
     } catch (...) {
         if (!m_steps.empty()) {
             m_steps.front().error = std::current_exception();
@@ -72,6 +79,7 @@ void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& fin
             bool created = false;
             HostFolder& parent = *m_destinations[step.parent];
             m_destinations[step.folder] = m_fso.OpenSubFolder(parent, step.name, &created);
+            m_destinations[step.folder]->expectMade(m_files[step.folder]);
             if (created) {
                 m_events.FolderCreated(parent.windowsPathOf(step.name));
             }

@@ -73,6 +73,8 @@ private:
     std::vector<std::optional<HostFolder>> m_destinations;
     // For each folder, by number: host name of a file -> the step copying there.
     std::vector<QHash<QString, size_t>> m_claimed;
+    // For each folder, by number: how many files the tree has for it.
+    std::vector<qsizetype> m_files;
     size_t m_decided = 0;
     bool m_stopped = false;
 };
