@@ -198,6 +198,7 @@ AtomicFile::AtomicFile(const OpenFolder& folder, const QByteArray& name, QString
       m_windowsPath(std::move(windowsPath)),
       m_folder(folder.path),
       m_folderFd(folder.fd),
+      m_keptMode(folder.keptMode),
       m_name(name),
       m_finalAbsent(true),
       m_finalUnseen(true) {
@@ -305,13 +306,21 @@ void AtomicFile::write(const QByteArray& data) {
 }
 
 void AtomicFile::commit(mode_t mode, const struct timespec* times, bool sync) {
-    // A file made with its own bits has them unless the umask took some
-    // away: a look at it is cheaper than setting them again, which writes
-    // the inode.
-    struct stat made;
-    if ((mode != m_madeMode || ::fstat(m_fd, &made) != 0 || (made.st_mode & 07777) != mode) &&
-        ::fchmod(m_fd, mode) != 0) {
-        fail(errno);
+    // A file made with its own bits has them unless the umask or the
+    // folder's default ACL took some away: a look at it is cheaper than
+    // setting them again, which writes the inode, and in a folder where a
+    // file kept the same bits before, no look is needed.
+    const bool keptBefore = m_keptMode != nullptr && mode == m_madeMode && *m_keptMode == mode;
+    if (!keptBefore) {
+        struct stat made;
+        const bool kept =
+            mode == m_madeMode && ::fstat(m_fd, &made) == 0 && (made.st_mode & 07777) == mode;
+        if (!kept && ::fchmod(m_fd, mode) != 0) {
+            fail(errno);
+        }
+        if (kept && m_keptMode != nullptr) {
+            *m_keptMode = mode;
+        }
     }
     if (times != nullptr && ::futimens(m_fd, times) != 0) {
         fail(errno);

@@ -48,7 +48,13 @@ public:
     struct OpenFolder {
         int fd = -1;
         QByteArray path;
+        // The bits that a file made in the folder was seen to keep as asked
+        // (neither the umask nor the folder's default ACL took any away), or
+        // kNoMode: a file asked for them again is not looked at. commit()
+        // sets it when it looks. Null: every file is looked at.
+        mode_t* keptMode = nullptr;
     };
+    static constexpr mode_t kNoMode = ~mode_t{0};
     // A file of the host name name (its bytes) in that folder, taken as
     // absent as with Final::knownAbsent; hostPath is the folder's path and
     // name together. The file is made from the folder and linked into it by
@@ -99,6 +105,7 @@ private:
     QByteArray m_folder;               // the final file's folder, ending in '/'
     QByteArray m_tempPath;             // the temporary file's name once it has one
     int m_folderFd = -1;               // the final file's folder kept open by the caller, or -1
+    mode_t* m_keptMode = nullptr;      // OpenFolder::keptMode
     QByteArray m_name;                 // the final file's name in it
     bool m_finalAbsent = false;        // no final file was there when the write began
     bool m_finalUnseen = false;        // taken as absent without a look (Final::knownAbsent)

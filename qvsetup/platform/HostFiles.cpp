@@ -360,6 +360,7 @@ bool keepDestinationFolder(HostFiles::KeptFolders& kept, QStringView folder) {
         ::close(kept.destinationFd);
         kept.destinationFd = -1;
     }
+    kept.destinationKeptMode = AtomicFile::kNoMode;
     kept.destinationHost = folder.toString();
     kept.destinationPath = encoded(kept.destinationHost);
     kept.destinationFd =
@@ -415,7 +416,8 @@ bool HostFiles::copyMapped(const Copy& copy, FileStamp* stamp, KeptFolders* fold
     const qsizetype slash = destination.lastIndexOf(QLatin1Char('/'));
     if (folder != nullptr && !copy.destinationMayExist && slash >= 0 &&
         keepDestinationFolder(*folder, QStringView(destination).left(slash + 1))) {
-        made.emplace(AtomicFile::OpenFolder{folder->destinationFd, folder->destinationPath},
+        made.emplace(AtomicFile::OpenFolder{folder->destinationFd, folder->destinationPath,
+                                            &folder->destinationKeptMode},
                      encoded(QStringView(destination).mid(slash + 1)), destination, operation,
                      destinationPath, sourceStat.st_mode & 0777);
     } else {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -99,6 +101,8 @@ public:
         QString destinationHost;
         QByteArray destinationPath;
         int destinationFd = -1;
+        // The bits that a file made there kept as asked (AtomicFile).
+        mode_t destinationKeptMode = ~mode_t{0};
     };
     // copyFile on mapped paths; false, with nothing done, when the source is
     // gone. Safe to run on several threads at once, each with its own files

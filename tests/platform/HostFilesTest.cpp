@@ -63,6 +63,30 @@ TEST_F(HostFilesTest, CopyKeepsPermissionsAndTimeAndLeavesNoTemporaryFile) {
     }
 }
 
+// Files made one after another in a folder kept open keep their sources'
+// bits whatever the umask takes away, one that the umask spares after one
+// that it does not, and the other way round.
+TEST_F(HostFilesTest, CopiesInAKeptFolderKeepTheirBitsUnderAnyUmask) {
+    const mode_t modes[] = {0644, 0644, 0666, 0666, 0600, 0644, 0755};
+    QDir().mkpath(driveC("kept"));
+    const mode_t mask = ::umask(022);
+    HostFiles::KeptFolders kept;
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        const QString name = QStringLiteral("f%1.dat").arg(i);
+        writeBytes(driveC("src/") + name, "bytes");
+        setMode(driveC("src/") + name, modes[i]);
+        HostFiles::Copy copy;
+        copy.sourceWindows = QStringLiteral("C:\\src\\") + name;
+        copy.sourceHost = QFile::encodeName(driveC("src/") + name);
+        copy.destinationWindows = QStringLiteral("C:\\kept\\") + name;
+        copy.destinationHost = driveC("kept/") + name;
+        copy.destinationMayExist = false;
+        EXPECT_TRUE(HostFiles::copyMapped(copy, nullptr, &kept));
+        EXPECT_EQ(modeOf(driveC("kept/") + name), modes[i]) << i;
+    }
+    ::umask(mask);
+}
+
 TEST_F(HostFilesTest, CopyReplacesAWritableFileUnderItsExistingName) {
     writeBytes(driveC("a.txt"), "new");
     writeBytes(driveC("B.TXT"), "old");
