@@ -49,6 +49,7 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
     try {
         m_destinations[0] = m_fso.MapFolder(destination);
         m_destinations[0]->expectMade(m_files[0]);
+        m_claimed[0].reserve(m_files[0]);
     } catch (...) {
         if (!m_steps.empty()) {
             m_steps.front().error = std::current_exception();
@@ -80,6 +81,7 @@ void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& fin
             HostFolder& parent = *m_destinations[step.parent];
             m_destinations[step.folder] = m_fso.OpenSubFolder(parent, step.name, &created);
             m_destinations[step.folder]->expectMade(m_files[step.folder]);
+            m_claimed[step.folder].reserve(m_files[step.folder]);
             if (created) {
                 m_events.FolderCreated(parent.windowsPathOf(step.name));
             }
@@ -88,9 +90,13 @@ void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& fin
         HostFolder& target = *m_destinations[step.folder];
         QHash<QString, size_t>& claimed = m_claimed[step.folder];
         const HostFolder::Entry found = target.find(step.name);
-        const auto earlier = claimed.constFind(found.hostName);
-        if (earlier != claimed.constEnd()) {
-            finishEarlier(*earlier);
+        // A name that an earlier file of this copy took is in the folder's
+        // index since: only a name found there can be one.
+        if (found.exists) {
+            const auto earlier = claimed.constFind(found.hostName);
+            if (earlier != claimed.constEnd()) {
+                finishEarlier(*earlier);
+            }
         }
         step.copy = m_fso.PlanCopyFile(*step.entry, target, step.name, m_overWrite, &found);
         if (step.copy) {
