@@ -47,14 +47,24 @@ bool inMusicPass(const QString& fileKey) {
 
 // False for a file of the music folder that inMusicPass would leave out,
 // told from its name where that is quick: a name of ASCII characters that
-// holds none of the three in any case. The key is then not made.
+// holds none of the three in any case, looked for here letter by letter (a
+// search without regard to case through Qt looks each character up). The
+// key is then not made.
 bool mayBeInMusicPass(QStringView name) {
     if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
         return true;
     }
-    return name.contains(MusicNames::kOgg, Qt::CaseInsensitive) ||
-           name.contains(MusicNames::kWav, Qt::CaseInsensitive) ||
-           name.contains(MusicNames::kMid, Qt::CaseInsensitive);
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    const auto holds = [&](const QString& part) {  // part: lower case
+        for (qsizetype at = 0; at + part.size() <= name.size(); ++at) {
+            if (std::equal(part.begin(), part.end(), name.begin() + at,
+                           [&](QChar p, QChar c) { return p.unicode() == lower(c.unicode()); })) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return holds(MusicNames::kOgg) || holds(MusicNames::kWav) || holds(MusicNames::kMid);
 }
 
 // What replacing or adding one file does to a disk.

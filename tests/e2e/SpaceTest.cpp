@@ -121,13 +121,14 @@ TEST_F(Space, TheComputedNeedIsWhatTheInstallTakes) {
     const Step steps[] = {
         {"a new install", [] {}},
         {"a re-install keeps every file", [] {}},
-        {"a patch that grows a file and brings a tune",
+        {"a patch that grows a file and brings two tunes, one named in capitals",
          [this] {
              setupKeys["information.mode"] = "patch";
              setupKeys["information.version"] = "1.20";
              writeSetup();
              writeGameBytes(QStringLiteral("data/large.bin"), 500000);
              writeTune(QStringLiteral("音楽/Wav-Added.ogg"), 32000, 2, 48001);
+             writeTune(QStringLiteral("音楽/WAV-LOUD.OGG"), 22050, 1, 30001);
          }},
     };
     for (const Step& step : steps) {
