@@ -74,6 +74,14 @@ QString refusalOf(QStringView name) {
     return QString();
 }
 
+// An ASCII character as the comparison without regard to case folds it: a
+// capital letter to its small one, every other character as it is.
+char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
+
+bool isAscii(QStringView name) {
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 }  // namespace
 
 QString WindowsName::refusal(const QString& name) { return refusalOf(name); }
@@ -83,7 +91,6 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
     // compared here, code unit by code unit, as the comparison without
     // regard to case folds them; at the first other character that differs,
     // Qt's comparison takes over from the start.
-    const auto fold = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
     const qsizetype shorter = std::min(a.size(), b.size());
     qsizetype firstDifference = -1;
     for (qsizetype i = 0; i < shorter; ++i) {
@@ -96,8 +103,8 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
             const int folded = a.compare(b, Qt::CaseInsensitive);
             return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
         }
-        if (fold(x) != fold(y)) {
-            return fold(x) < fold(y);
+        if (asciiFolded(x) != asciiFolded(y)) {
+            return asciiFolded(x) < asciiFolded(y);
         }
         if (firstDifference < 0) {
             firstDifference = i;
@@ -112,15 +119,11 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
 bool WindowsName::sameName(QStringView a, QStringView b) {
     // ASCII names (nearly all of a game's) compare here, by their letters'
     // case alone; the others as Qt compares them.
-    const auto ascii = [](QStringView name) {
-        return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-    };
-    if (!ascii(a) || !ascii(b)) {
+    if (!isAscii(a) || !isAscii(b)) {
         return a.compare(b, Qt::CaseInsensitive) == 0;
     }
-    const auto fold = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](QChar x, QChar y) {
-               return fold(x.unicode()) == fold(y.unicode());
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](QChar x, QChar y) {
+               return asciiFolded(x.unicode()) == asciiFolded(y.unicode());
            });
 }
 
@@ -129,26 +132,18 @@ QString WindowsName::folded(const QString& name) {
     // capital letters alone, and one without capitals is its own folded form,
     // kept shared; Qt's folding, which looks each character up, takes the
     // others.
-    qsizetype firstCapital = -1;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c >= 0x80) {
-            return name.toCaseFolded();
-        }
-        if (firstCapital < 0 && c >= u'A' && c <= u'Z') {
-            firstCapital = i;
-        }
+    if (!isAscii(name)) {
+        return name.toCaseFolded();
     }
-    if (firstCapital < 0) {
+    const auto capital = std::find_if(
+        name.begin(), name.end(), [](QChar c) { return asciiFolded(c.unicode()) != c.unicode(); });
+    if (capital == name.end()) {
         return name;
     }
     QString lower = name;
     QChar* const characters = lower.data();
-    for (qsizetype i = firstCapital; i < lower.size(); ++i) {
-        const char16_t c = characters[i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            characters[i] = QChar(static_cast<char16_t>(c + 32));
-        }
+    for (qsizetype i = capital - name.begin(); i < lower.size(); ++i) {
+        characters[i] = QChar(asciiFolded(characters[i].unicode()));
     }
     return lower;
 }
