@@ -32,7 +32,8 @@ public:
         size_t parent = 0;  // the folder a folder step lies in (0: the destination)
         QString name;       // the entry's name in its folder
         const HostTree::Entry* entry = nullptr;  // a file's source
-        // A decided file's copy; nothing when the file is skipped.
+        // A decided file's copy; nothing when the file is skipped, or once
+        // its copy is done and told of (release).
         std::optional<HostFiles::Copy> copy;
         std::exception_ptr error;  // a failure met at this step
     };
@@ -61,6 +62,10 @@ public:
     // A failure of the step's copy, met by the run: kept like one met while
     // deciding, and nothing further is decided.
     void fail(size_t at, std::exception_ptr error);
+    // The step's copy is done and told of: its paths are freed, and the
+    // memory goes to the files after it rather than staying taken for the
+    // whole tree. The step keeps its kind and place.
+    void release(size_t at) { m_steps[at].copy.reset(); }
 
 private:
     void decide(Step& step, const std::function<void(size_t earlier)>& finishEarlier);

@@ -49,6 +49,7 @@ void CopyRun::report(size_t at) {
     if (outcome.written != 0 && !outcome.reported) {
         outcome.reported = true;
         m_events.FileCopied(m_plan[at].copy->destinationWindows, outcome.stamp);
+        m_plan.release(at);
     }
 }
 

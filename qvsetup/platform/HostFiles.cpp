@@ -56,6 +56,19 @@ std::optional<struct stat> statOf(const QString& hostPath) {
 
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the ASCII name holds the ASCII text without regard to the case of
+// their letters, as QString::contains(text, Qt::CaseInsensitive) tells.
+bool holdsAscii(QByteArrayView name, QByteArrayView text) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+}
+
 // Closes a descriptor when it leaves scope.
 class FileDescriptor {
 public:
@@ -663,12 +676,24 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath, QStringView
     Listing listing;
     const QByteArray prefix =
         encoded(host.endsWith(QLatin1Char('/')) ? host : host + QLatin1Char('/'));
+    // A folder of many files is listed for the few that hold a few ASCII
+    // letters (".ogg"): an ASCII name is looked at as its bytes, and only a
+    // name that holds them, or has other characters, is decoded.
+    const bool holdingIsAscii =
+        !holding.isEmpty() &&
+        std::all_of(holding.begin(), holding.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QByteArray asciiHolding = holdingIsAscii ? holding.toLatin1() : QByteArray();
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw == "." || raw == "..") {
+        const QByteArrayView bytes(entry->d_name);
+        if (bytes == "." || bytes == "..") {
             continue;
         }
+        if (holdingIsAscii && isAscii(bytes) && !holdsAscii(bytes, asciiHolding)) {
+            errno = 0;
+            continue;
+        }
+        const QByteArray raw = bytes.toByteArray();
         const QString name = QFile::decodeName(raw);
         if (!holding.isEmpty() && !name.contains(holding, Qt::CaseInsensitive)) {
             errno = 0;

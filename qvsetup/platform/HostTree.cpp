@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -119,6 +118,13 @@ struct Found {
     Seen seen;
 };
 
+// The folder's path and the name, made in one piece.
+QString joined(const QString& folder, const QString& name) {
+    QString path(folder.size() + name.size(), Qt::Uninitialized);
+    std::copy(name.cbegin(), name.cend(), std::copy(folder.cbegin(), folder.cend(), path.begin()));
+    return path;
+}
+
 HostTree::Entry entryOf(const Found& found, const QString& path) {
     HostTree::Entry entry{found.isFolder, path, found.hostPath, found.fromCp932};
     entry.device = found.seen.device;
@@ -155,7 +161,7 @@ public:
         }
         for (const Found& entry : found) {
             if (!entry.isFolder) {
-                m_out.push_back(entryOf(entry, windowsFolder + entry.name));
+                m_out.push_back(entryOf(entry, joined(windowsFolder, entry.name)));
             }
         }
         for (const Found& entry : found) {
@@ -200,9 +206,8 @@ private:
         // Read whole first, then looked at in the listing's order, so that
         // the problem named is the first one the walk meets on any host.
         struct Raw {
-            QByteArray bytes;
-            QString name;  // decoded, or escaped when it cannot be
-            QByteArray hostPath;
+            QString name;         // decoded, or escaped when it cannot be
+            QByteArray hostPath;  // the folder's, a '/' and the entry's bytes
             bool decoded;
             bool fromCp932;
         };
@@ -213,7 +218,10 @@ private:
         }
         errno = 0;
         while (const dirent* item = ::readdir(dir.get())) {
-            const QByteArray raw(item->d_name);
+            // The entry's bytes, read in place: they are copied into its
+            // host path below.
+            const QByteArray raw = QByteArray::fromRawData(
+                item->d_name, static_cast<qsizetype>(std::strlen(item->d_name)));
             if (raw != "." && raw != "..") {
                 bool fromCp932 = false;
                 const QString name = HostTree::decodeName(raw, &fromCp932);
@@ -222,7 +230,7 @@ private:
                 std::memcpy(path, hostFolder.constData(), hostFolder.size());
                 path[hostFolder.size()] = '/';
                 std::memcpy(path + hostFolder.size() + 1, raw.constData(), raw.size());
-                raws.push_back({raw, name.isEmpty() ? HostTree::escapedName(raw) : name,
+                raws.push_back({name.isEmpty() ? HostTree::escapedName(raw) : name,
                                 std::move(hostPath), !name.isEmpty(), fromCp932});
             }
             errno = 0;
@@ -232,16 +240,25 @@ private:
         }
         // The entries' places are sorted rather than the entries, whose
         // strings would be moved at every step of the sort.
-        std::vector<uint32_t> order(raws.size());
-        std::iota(order.begin(), order.end(), uint32_t{0});
-        std::sort(order.begin(), order.end(), [&raws](uint32_t a, uint32_t b) {
-            return WindowsName::lessByName(raws[a].name, raws[b].name);
+        // Most pairs are told apart by their names' keys alone.
+        struct Place {
+            uint64_t key;
+            uint32_t index;
+        };
+        std::vector<Place> places(raws.size());
+        for (uint32_t i = 0; i < places.size(); ++i) {
+            places[i] = {WindowsName::orderKey(raws[i].name), i};
+        }
+        std::sort(places.begin(), places.end(), [&raws](const Place& a, const Place& b) {
+            if (a.key != b.key && a.key != 0 && b.key != 0) {
+                return a.key < b.key;
+            }
+            return WindowsName::lessByName(raws[a.index].name, raws[b.index].name);
         });
-
         std::vector<Found> found;
         found.reserve(raws.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            const Raw& raw = raws[order[i]];
+        for (size_t i = 0; i < places.size(); ++i) {
+            const Raw& raw = raws[places[i].index];
             // The entry's Windows path, made only for a refusal or an error:
             // the caller makes it for every entry it keeps.
             const auto pathOf = [&] { return windowsFolder + raw.name; };
@@ -257,8 +274,8 @@ private:
                 }
                 // Sorted without regard to case first, names that Windows takes
                 // for one stand side by side, whether files or folders.
-                if (i > 0 && WindowsName::sameName(raws[order[i - 1]].name, raw.name)) {
-                    const Raw& before = raws[order[i - 1]];
+                if (i > 0 && WindowsName::sameName(raws[places[i - 1].index].name, raw.name)) {
+                    const Raw& before = raws[places[i - 1].index];
                     throw HostTree::Refusal(HostTree::Problem::kNamesClash,
                                             windowsFolder + before.name, shown(before.hostPath),
                                             pathOf());
@@ -266,8 +283,8 @@ private:
                 // Looked at from the folder just read, the entry itself: what
                 // the copy later opens is compared with what is seen here.
                 struct stat st;
-                if (::fstatat(::dirfd(dir.get()), raw.bytes.constData(), &st,
-                              AT_SYMLINK_NOFOLLOW) != 0) {
+                if (::fstatat(::dirfd(dir.get()), raw.hostPath.constData() + hostFolder.size() + 1,
+                              &st, AT_SYMLINK_NOFOLLOW) != 0) {
                     throwSystemError(HostOperation::GetFolder, pathOf(), shown(raw.hostPath),
                                      errno);
                 }

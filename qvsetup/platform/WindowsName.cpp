@@ -116,6 +116,22 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
     return firstDifference >= 0 && a[firstDifference].unicode() < b[firstDifference].unicode();
 }
 
+uint64_t WindowsName::orderKey(QStringView name) {
+    // The folded characters stand as bytes from the highest down, a missing
+    // one as 0: a name that ends within the eight comes before every longer
+    // name that starts with it, as lessByName puts the shorter first.
+    constexpr qsizetype kKeyLength = 8;
+    uint64_t key = 0;
+    for (qsizetype i = 0; i < kKeyLength; ++i) {
+        const char16_t c = i < name.size() ? name[i].unicode() : 0;
+        if (c >= 0x80) {
+            return 0;
+        }
+        key = (key << 8) | asciiFolded(c);
+    }
+    return key;
+}
+
 bool WindowsName::sameName(QStringView a, QStringView b) {
     // ASCII names (nearly all of a game's) compare here, by their letters'
     // case alone; the others as Qt compares them.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // The rules by which Windows refuses a file or folder name, so that nothing
 // is made on the host under a name that the same install on Windows could
@@ -23,6 +24,12 @@ public:
     // first (as Windows matches names), then by the exact name, so that the
     // order is the same on every host.
     static bool lessByName(QStringView a, QStringView b);
+    // A key of the name's first eight characters, folded, for sorting many
+    // names: where two names have keys that differ, the smaller key's name
+    // comes first in lessByName's order; where the keys are equal, or either
+    // is 0 (given when one of those characters is not ASCII), lessByName
+    // tells.
+    static uint64_t orderKey(QStringView name);
     // True when the two names are one without regard to case, as Qt compares
     // them (and as lessByName orders them).
     static bool sameName(QStringView a, QStringView b);

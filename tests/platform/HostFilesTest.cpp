@@ -232,6 +232,25 @@ TEST_F(HostFilesTest, ListingSeparatesFilesAndFoldersInNameOrder) {
     EXPECT_EQ(listing.folders, (QStringList{"linked", "music", "Sub"}));
 }
 
+TEST_F(HostFilesTest, ListingOfNamesHoldingATextIgnoresCase) {
+    // ASCII names are matched as their bytes, the others as text; both
+    // without regard to case, as Qt's comparison folds them.
+    for (const char* name : {"a.ogg", "B.OGG", "c.Ogg.bak", "d.og", "e.ogx", "ogg", "曲.OGG",
+                             "\xc3\xa9.oGg", "f.txt", ".OGG"}) {
+        writeBytes(driveC("g/") + QString::fromUtf8(name), "x");
+    }
+    QDir().mkpath(driveC("g/dir.ogg"));
+    const HostFiles::Listing listing =
+        HostFiles::listFolder(QStringLiteral("C:\\g"), QStringLiteral(".ogg"));
+    EXPECT_EQ(listing.files,
+              (QStringList{".OGG", "a.ogg", "B.OGG", "c.Ogg.bak", QString::fromUtf8("\xc3\xa9.oGg"),
+                           QString::fromUtf8("曲.OGG")}));
+    EXPECT_EQ(listing.folders, QStringList{"dir.ogg"});
+    // Non-ASCII text is looked for in every name as text.
+    EXPECT_EQ(HostFiles::listFolder(QStringLiteral("C:\\g"), QString::fromUtf8("曲")).files,
+              QStringList{QString::fromUtf8("曲.OGG")});
+}
+
 TEST_F(HostFilesTest, FreeSpaceIsWhatTheUserMayUse) {
     struct statvfs fs;
     ASSERT_EQ(::statvfs(QFile::encodeName(driveC()).constData(), &fs), 0);

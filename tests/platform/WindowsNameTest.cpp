@@ -54,16 +54,54 @@ TEST(WindowsName, TheLastNameOfAPathIsJudgedAloneWhateverSurroundsIt) {
 
 // Names of ASCII and other characters, capitals and signs among them.
 QStringList someNames() {
-    return {"a",        "A",          "ab",        "AB",         "aB",         "_x",
-            "Zz",       "[",          "file9.dat", "FILE10.DAT", "file10.dat", "Äpfel",
-            "äpfel",    "apfel",      "ß.txt",     "ss.txt",     "SS.TXT",     "é",
-            "E",        "データ.bin", "でーた",    "\U0001F600", "\U0001F601", "",
-            "a b",      "a.b",        "a~",        "a\u00A0",    "ＦＵＬＬ",   "ΣΑΣ.dat",
-            "İstanbul", "Music@Z",    "tail Ä"};
+    return {"a",
+            "A",
+            "ab",
+            "AB",
+            "aB",
+            "_x",
+            "Zz",
+            "[",
+            "file9.dat",
+            "FILE10.DAT",
+            "file10.dat",
+            "Äpfel",
+            "äpfel",
+            "apfel",
+            "ß.txt",
+            "ss.txt",
+            "SS.TXT",
+            "é",
+            "E",
+            "データ.bin",
+            "でーた",
+            "\U0001F600",
+            "\U0001F601",
+            "",
+            "a b",
+            "a.b",
+            "a~",
+            "a\u00A0",
+            "ＦＵＬＬ",
+            "ΣΑΣ.dat",
+            "İstanbul",
+            "Music@Z",
+            "tail Ä",
+            "file0001.dat",
+            "FILE0001.dat",
+            "file00010",
+            "filE0000",
+            "abcdefgh",
+            "abcdefghi",
+            "abcdefg",
+            "abcdefgÄ",
+            "abcdefG\u0001",
+            "abcdefg\u0001"};
 }
 
 // The listing order, checked pair by pair against its definition: without
-// regard to case as Qt compares, then by the exact name.
+// regard to case as Qt compares, then by the exact name; and the sort keys
+// against that order.
 TEST(WindowsName, NamesSortWithoutRegardToCaseThenExactly) {
     const QStringList names = someNames();
     for (const QString& a : names) {
@@ -71,6 +109,12 @@ TEST(WindowsName, NamesSortWithoutRegardToCaseThenExactly) {
             SCOPED_TRACE((a + " / " + b).toStdString());
             const int folded = a.compare(b, Qt::CaseInsensitive);
             EXPECT_EQ(WindowsName::lessByName(a, b), folded != 0 ? folded < 0 : a < b);
+            // Keys that differ order the names as lessByName does.
+            const uint64_t keyA = WindowsName::orderKey(a);
+            const uint64_t keyB = WindowsName::orderKey(b);
+            if (keyA != 0 && keyB != 0 && keyA != keyB) {
+                EXPECT_EQ(keyA < keyB, WindowsName::lessByName(a, b));
+            }
         }
     }
 }
