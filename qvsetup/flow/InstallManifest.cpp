@@ -174,6 +174,51 @@ namespace {
 // The most bytes a number takes: "-9223372036854775808".
 constexpr qsizetype kNumberRoom = 20;
 
+// The decimal digits "00" to "99", two by two.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes number in decimal at to, as to_chars writes it, and gives the
+// end: at most kNumberRoom bytes. The digits go two at a time from the
+// last, the number cut into pieces of eight digits first, which the
+// processor divides faster than the whole 64-bit number.
+char* writeDecimal(char* to, int64_t number) {
+    if (number < 0) {
+        *to++ = '-';
+    }
+    uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    char digits[kNumberRoom];
+    char* first = std::end(digits);
+    const auto pair = [&](uint32_t twoDigits) {
+        first -= 2;
+        std::memcpy(first, &kDigitPairs[2 * twoDigits], 2);
+    };
+    constexpr uint32_t kPiece = 100'000'000;
+    while (rest >= kPiece) {
+        auto piece = static_cast<uint32_t>(rest % kPiece);
+        rest /= kPiece;
+        for (int i = 0; i < 4; ++i, piece /= 100) {
+            pair(piece % 100);
+        }
+    }
+    auto piece = static_cast<uint32_t>(rest);
+    for (; piece >= 100; piece /= 100) {
+        pair(piece % 100);
+    }
+    if (piece >= 10) {
+        pair(piece);
+    } else {
+        *--first = static_cast<char>('0' + piece);
+    }
+    const auto size = static_cast<size_t>(std::end(digits) - first);
+    std::memcpy(to, first, size);
+    return to + size;
+}
+
 // Whether a character of a path is written as it stands, as one byte:
 // printable ASCII (0x20 to 0x7E) but '%'. 1 when it is not.
 unsigned notPlain(char16_t c) {
@@ -183,7 +228,7 @@ unsigned notPlain(char16_t c) {
 
 // The two places the text's lines go: BytesSink keeps the bytes, CountSink
 // only counts them. Either takes bytes as they stand, a number in decimal
-// (to_chars's form), and a path that is written as it stands (putPlain,
+// (as to_chars writes it), and a path that is written as it stands (putPlain,
 // false for any other and then nothing is put). The paths' loops run to
 // their end without an early exit, so that the compiler can take several
 // characters at once.
@@ -198,10 +243,7 @@ public:
     void put(std::string_view bytes) {
         std::memcpy(room(static_cast<qsizetype>(bytes.size())), bytes.data(), bytes.size());
     }
-    void putNumber(int64_t number) {
-        char* const to = room(kNumberRoom);
-        m_at = std::to_chars(to, to + kNumberRoom, number).ptr;
-    }
+    void putNumber(int64_t number) { m_at = writeDecimal(room(kNumberRoom), number); }
     bool putPlain(QStringView path) {
         char* const to = room(path.size());
         const char16_t* const from = path.utf16();

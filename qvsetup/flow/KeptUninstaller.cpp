@@ -108,7 +108,7 @@ void KeptUninstaller::keepUninstaller() const {
     }
 }
 
-void KeptUninstaller::planKeeping() const {
+std::vector<std::pair<QString, FileStamp>> KeptUninstaller::planKeeping() const {
     std::vector<std::pair<QString, FileStamp>> planned;
     for (const Copy& copy : ownCopies(sharesCarried())) {
         // The folders that keepFolder will make for it.
@@ -121,7 +121,7 @@ void KeptUninstaller::planKeeping() const {
             planned.emplace_back(copy.kept, *stamp);
         }
     }
-    m_record.addPlanned(planned);
+    return planned;
 }
 
 void KeptUninstaller::keepFolder(const QString& folder) const {

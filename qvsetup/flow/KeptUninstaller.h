@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 #include <vector>
 
 class ManifestRecorder;
+struct FileStamp;
 class clsFso;
 class clsWsh;
 
@@ -36,10 +38,11 @@ public:
     // folder that holds a copy of its own from an earlier version goes on
     // being copied into).
     void keepUninstaller() const;
-    // Lists in the manifest what keepUninstaller is about to write, before
-    // it writes anything: the folders it will make, and each copy with the
-    // stamp it will have (a copy keeps its source's size and time).
-    void planKeeping() const;
+    // What keepUninstaller is about to write, for the manifest to list
+    // before it writes anything: lists the folders it will make, and gives
+    // each copy with the stamp it will have (a copy keeps its source's size
+    // and time), for the plan.
+    std::vector<std::pair<QString, FileStamp>> planKeeping() const;
 
     // Beside the installer of a medium that carries its libraries: Qt's
     // settings file and the folder of the libraries, plugins and fonts.

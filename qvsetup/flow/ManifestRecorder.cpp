@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ManifestRecorder.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -130,7 +131,12 @@ void ManifestRecorder::addPlanned(const QString& strPath, const FileStamp& stamp
 void ManifestRecorder::addPlanned(const std::vector<std::pair<QString, FileStamp>>& files) {
     std::vector<std::pair<QString, InstallManifest::Stamp>> planned;
     planned.reserve(files.size());
-    m_plannedFiles.reserve(m_plannedFiles.size() + files.size());
+    // Room for all of them, yet grown as push_back grows: a plan of many
+    // files is followed by a few more, which must not move it each time.
+    if (m_plannedFiles.capacity() - m_plannedFiles.size() < files.size()) {
+        m_plannedFiles.reserve(
+            std::max(2 * m_plannedFiles.size(), m_plannedFiles.size() + files.size()));
+    }
     for (const auto& [path, stamp] : files) {
         const InstallManifest::Stamp line{stamp.size, stamp.modified};
         planned.emplace_back(path, line);

@@ -591,8 +591,9 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
     // listed with it.
     const qsizetype cut = tree.folder.size();
     const QString installFolder = clsPath::AddPath(QString(), s.FullPath);
+    const std::vector<std::pair<QString, FileStamp>> kept = keptUninstaller().planKeeping();
     std::vector<std::pair<QString, FileStamp>> planned;
-    planned.reserve(tree.entries.size());
+    planned.reserve(tree.entries.size() + 1 + kept.size());  // the tree, the help file, kept
     for (const HostTree::Entry& entry : tree.entries) {
         const QString target = SourceTree::joined(installFolder, QStringView(entry.path).mid(cut));
         if (entry.isFolder) {
@@ -603,14 +604,15 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
             planned.emplace_back(target, FileStamp{entry.size, entry.modified});
         }
     }
-    m_record->addPlanned(planned);
     const QString helpSource = clsPath::AddPath(s.HelpFile, m_installerFolder);
     if (!s.HelpFile.isEmpty()) {
         if (const std::optional<FileStamp> stamp = fso.GetFileStamp(helpSource)) {
-            m_record->addPlanned(clsPath::AddPath(s.HelpFile, s.FullPath), *stamp);
+            planned.emplace_back(clsPath::AddPath(s.HelpFile, s.FullPath), *stamp);
         }
     }
-    keptUninstaller().planKeeping();
+    // In the order written: a later entry of a path replaces an earlier one.
+    planned.insert(planned.end(), kept.begin(), kept.end());
+    m_record->addPlanned(planned);
 }
 
 void mdlSetup::convertMusic(const QString& musicFolder) {

@@ -106,6 +106,44 @@ TEST(InstallManifest, WritesEachPathAsUtf8WithItsEscapesAndCountsItsText) {
     }
 }
 
+TEST(InstallManifest, WritesEveryStampInDecimalAndCountsItsDigits) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    // The edges of each count of digits, and of the pieces of eight digits.
+    const int64_t numbers[] = {0,
+                               9,
+                               10,
+                               99,
+                               100,
+                               101,
+                               12345678,
+                               99999999,
+                               100000000,
+                               100000001,
+                               9999999999999999,
+                               10000000000000000,
+                               1700000000123456789,
+                               kMax,
+                               -1,
+                               -10,
+                               -100000000,
+                               -1700000000123456789,
+                               kMin + 1,
+                               kMin};
+    const QString path = QStringLiteral("C:\\a");
+    for (const int64_t number : numbers) {
+        SCOPED_TRACE(number);
+        const InstallManifest::Stamp stamp{number < 0 ? 0 : number, number};
+        InstallManifest manifest;
+        manifest.addFile(path, stamp);
+        const QByteArray text = manifest.text();
+        EXPECT_EQ(text, "qvsetup-manifest\t1\nfile\t" + QByteArray::number(stamp.size) + "\t" +
+                            QByteArray::number(number) + "\tC:\\a\n");
+        EXPECT_EQ(manifest.textSize(), text.size());
+        EXPECT_EQ(InstallManifest().textSize({{path, stamp}}), text.size());
+    }
+}
+
 TEST(InstallManifest, CountsItsTextWithFilesAddedAsAddFileWould) {
     const InstallManifest base = everyKind();
     const auto file = [](const char* path, int64_t size) {
