@@ -47,24 +47,43 @@ bool inMusicPass(const QString& fileKey) {
 
 // False for a file of the music folder that inMusicPass would leave out,
 // told from its name where that is quick: a name of ASCII characters that
-// holds none of the three in any case, looked for here letter by letter (a
-// search without regard to case through Qt looks each character up). The
-// key is then not made.
+// holds none of the three in any case. One pass over the name looks at each
+// character once, and compares a part only where the name holds its first
+// character (a search without regard to case through Qt looks each
+// character up). The key is then not made.
 bool mayBeInMusicPass(QStringView name) {
-    if (!std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        return true;
-    }
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
-    const auto holds = [&](const QString& part) {  // part: lower case
-        for (qsizetype at = 0; at + part.size() <= name.size(); ++at) {
-            if (std::equal(part.begin(), part.end(), name.begin() + at,
-                           [&](QChar p, QChar c) { return p.unicode() == lower(c.unicode()); })) {
-                return true;
-            }
-        }
-        return false;
+    const auto holdsAt = [&](qsizetype at, const QString& part) {  // part: lower case
+        return name.size() - at >= part.size() &&
+               std::equal(part.begin(), part.end(), name.begin() + at,
+                          [&](QChar p, QChar c) { return p.unicode() == lower(c.unicode()); });
     };
-    return holds(MusicNames::kOgg) || holds(MusicNames::kWav) || holds(MusicNames::kMid);
+    const char16_t ogg = MusicNames::kOgg.front().unicode();
+    const char16_t wav = MusicNames::kWav.front().unicode();
+    const char16_t mid = MusicNames::kMid.front().unicode();
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const char16_t c = name[at].unicode();
+        if (c >= 0x80) {
+            return true;
+        }
+        const char16_t l = lower(c);
+        if ((l == ogg && holdsAt(at, MusicNames::kOgg)) ||
+            (l == wav && holdsAt(at, MusicNames::kWav)) ||
+            (l == mid && holdsAt(at, MusicNames::kMid))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where an entry's own name starts in its path: after the last backslash
+// (Qt's lastIndexOf looks for one character as for a string).
+qsizetype nameStartIn(QStringView path) {
+    qsizetype at = path.size();
+    while (at > 0 && path[at - 1] != u'\\') {
+        --at;
+    }
+    return at;
 }
 
 // What replacing or adding one file does to a disk.
@@ -144,12 +163,29 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
     std::vector<uint64_t> passing;  // of each replaced file of the install folder
 
     // The install folder and the folders on the way that the step creates.
+    bool installFolderExists = true;
     for (QString folder = plan.installFolder; !folder.isEmpty() && !m_fso.FolderExists(folder);
          folder = m_fso.GetParentFolderName(folder)) {
+        installFolderExists = false;
         manifest.addFolder(folder);
         need.tree += plan.installBlock;
     }
     manifest.addInstallFolder(plan.installFolder);
+
+    // The paths of the tree's files in the install folder, one after the
+    // other in one buffer of the room they take together, made once: their
+    // file lines below hold them as views of it (QString::fromRawData), not
+    // each in a string of its own. It is never resized, and it lives until
+    // the end, after every string that refers to it.
+    QString treeTargets;
+    QChar* treeTargetsEnd = nullptr;
+    const auto treeTarget = [&](QStringView relative) {
+        QChar* const start = treeTargetsEnd;
+        treeTargetsEnd = std::copy(
+            relative.cbegin(), relative.cend(),
+            std::copy(plan.installFolder.cbegin(), plan.installFolder.cend(), treeTargetsEnd));
+        return QString::fromRawData(start, treeTargetsEnd - start);
+    };
 
     // The music folder as it will be once the tree is there: each file's
     // name, and where its bytes are to be read.
@@ -180,48 +216,70 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
 
     if (plan.tree != nullptr && !plan.tree->folder.isEmpty()) {
         const qsizetype cut = plan.tree->folder.size();
+        qsizetype targetsRoom = 0;
+        for (const HostTree::Entry& entry : plan.tree->entries) {
+            targetsRoom += entry.isFolder ? 0 : plan.installFolder.size() + entry.path.size() - cut;
+        }
+        treeTargets = QString(targetsRoom, Qt::Uninitialized);
+        treeTargetsEnd = treeTargets.data();
         // Each folder of the tree is mapped at the destination once, and its
         // names read once, rather than the path of every file mapped anew.
-        QHash<QString, HostFolder> destinations;  // relative folder path -> its mapping
-        destinations.insert(QString(), m_fso.MapFolder(plan.installFolder));
+        // Nothing for a folder that is not there yet: it holds no file yet,
+        // nor do its subfolders, and no name in it is looked up. The install
+        // folder is mapped even so, for the error of a missing drive.
+        QHash<QString, std::optional<HostFolder>>
+            destinations;  // relative folder path -> its mapping
+        std::optional<HostFolder> installed(m_fso.MapFolder(plan.installFolder));
+        if (!installFolderExists) {
+            installed.reset();
+        }
+        destinations.insert(QString(), std::move(installed));
         newFiles.reserve(plan.tree->entries.size());
         // The destination folder of the entry met last, while the entries
         // stay in it and no folder is added to destinations (which may move
         // its values); its path relative to the install folder, with its
-        // trailing backslash, and whether it is the music folder.
-        HostFolder* in = nullptr;
+        // trailing backslash, and whether it is the music folder (told once
+        // a file of it needs it).
+        std::optional<HostFolder>* in = nullptr;
         QStringView inFolder;
-        bool inMusic = false;
+        std::optional<bool> inMusic;
         for (const HostTree::Entry& entry : plan.tree->entries) {
             const QStringView relative = QStringView(entry.path).mid(cut);
-            const qsizetype slash = relative.lastIndexOf(QLatin1Char('\\'));
-            const QStringView folder = relative.left(slash + 1);
+            const qsizetype nameStart = nameStartIn(relative);
+            const QStringView folder = relative.left(nameStart);
+            const QStringView name = relative.mid(nameStart);
             if (in == nullptr || folder != inFolder) {
-                in = &destinations.find(slash < 0 ? QString() : relative.left(slash).toString())
-                          .value();
+                in = &destinations.find(folder.chopped(nameStart > 0 ? 1 : 0).toString()).value();
                 inFolder = folder;
-                inMusic = key(SourceTree::joined(plan.installFolder, folder)) == musicKey;
+                inMusic.reset();
             }
-            const QString target = SourceTree::joined(plan.installFolder, relative);
-            const QString name = relative.mid(slash + 1).toString();
             if (entry.isFolder) {
-                if (!m_fso.FolderExists(target)) {
+                const QString target = SourceTree::joined(plan.installFolder, relative);
+                std::optional<HostFolder> made;
+                if (*in && m_fso.FolderExists(target)) {
+                    const QString ownName = name.toString();
+                    made = (*in)->child(ownName, (*in)->find(ownName).hostName);
+                } else {
                     manifest.addFolder(target);
                     need.tree += plan.installBlock;
                 }
-                destinations.insert(relative.toString(), in->child(name, in->find(name).hostName));
+                destinations.insert(relative.toString(), std::move(made));
                 in = nullptr;
                 continue;
             }
+            const QString target = treeTarget(relative);
             QString targetHost;
-            const bool exists = m_fso.FileExistsIn(*in, name, &targetHost);
+            const bool exists = *in && m_fso.FileExistsIn(**in, name.toString(), &targetHost);
             const std::optional<QByteArray> existing =
                 exists ? std::optional<QByteArray>(targetHost.toUtf8()) : std::nullopt;
             const uint64_t bytes =
                 DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
                                      entry.allocated, plan.installBlock);
             const bool written = copyFile(bytes, target, existing);
-            if (inMusic && mayBeInMusicPass(name)) {
+            if (!inMusic) {
+                inMusic = key(SourceTree::joined(plan.installFolder, folder)) == musicKey;
+            }
+            if (*inMusic && mayBeInMusicPass(name)) {
                 if (const QString targetKey = key(target); inMusicPass(targetKey)) {
                     music.insert(targetKey, written ? entry.hostPath : *existing);
                     musicNames.insert(targetKey, target);
