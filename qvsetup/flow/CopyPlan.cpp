@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CopyPlan.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "clsFso.h"
@@ -39,17 +40,8 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
         m_steps.push_back(std::move(step));
     }
     m_destinations.resize(folders);
-    m_claimed.resize(folders);
-    m_files.resize(folders);
-    for (const Step& step : m_steps) {
-        if (step.kind == Step::Kind::file) {
-            ++m_files[step.folder];
-        }
-    }
     try {
         m_destinations[0] = m_fso.MapFolder(destination);
-        m_destinations[0]->expectMade(m_files[0]);
-        m_claimed[0].reserve(m_files[0]);
     } catch (...) {
         if (!m_steps.empty()) {
             m_steps.front().error = std::current_exception();
@@ -57,11 +49,11 @@ CopyPlan::CopyPlan(const clsFso& fso, TreeWalks::Events& events, const SourceTre
     }
 }
 
-bool CopyPlan::decideNext(const std::function<void(size_t earlier)>& finishEarlier) {
+bool CopyPlan::decideNext() {
     if (m_stopped || m_decided >= m_steps.size()) {
         return false;
     }
-    decide(m_steps[m_decided++], finishEarlier);
+    decide(m_steps[m_decided++]);
     return true;
 }
 
@@ -70,7 +62,7 @@ void CopyPlan::fail(size_t at, std::exception_ptr error) {
     m_stopped = true;
 }
 
-void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& finishEarlier) {
+void CopyPlan::decide(Step& step) {
     try {
         if (step.error) {
             m_stopped = true;
@@ -80,28 +72,13 @@ void CopyPlan::decide(Step& step, const std::function<void(size_t earlier)>& fin
             bool created = false;
             HostFolder& parent = *m_destinations[step.parent];
             m_destinations[step.folder] = m_fso.OpenSubFolder(parent, step.name, &created);
-            m_destinations[step.folder]->expectMade(m_files[step.folder]);
-            m_claimed[step.folder].reserve(m_files[step.folder]);
             if (created) {
                 m_events.FolderCreated(parent.windowsPathOf(step.name));
             }
             return;
         }
-        HostFolder& target = *m_destinations[step.folder];
-        QHash<QString, size_t>& claimed = m_claimed[step.folder];
-        const HostFolder::Entry found = target.find(step.name);
-        // A name that an earlier file of this copy took is in the folder's
-        // index since: only a name found there can be one.
-        if (found.exists) {
-            const auto earlier = claimed.constFind(found.hostName);
-            if (earlier != claimed.constEnd()) {
-                finishEarlier(*earlier);
-            }
-        }
-        step.copy = m_fso.PlanCopyFile(*step.entry, target, step.name, m_overWrite, &found);
-        if (step.copy) {
-            claimed.insert(found.hostName, static_cast<size_t>(&step - m_steps.data()));
-        }
+        step.copy =
+            m_fso.PlanCopyFile(*step.entry, *m_destinations[step.folder], step.name, m_overWrite);
     } catch (...) {
         step.error = std::current_exception();
         m_stopped = true;

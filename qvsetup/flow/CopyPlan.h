@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,11 +49,11 @@ public:
     bool stopped() const { return m_stopped; }
 
     // Decides the next step (the first one not decided yet); false when
-    // every step is decided or the plan stopped. Before a file that an
-    // earlier one of this copy also goes to (names equal but for case) is
-    // decided, finishEarlier runs with that earlier step, which must then be
-    // copied: the later file is decided against what it left.
-    bool decideNext(const std::function<void(size_t earlier)>& finishEarlier);
+    // every step is decided or the plan stopped. No two files of the tree go
+    // to one name (the listing refuses names of one folder that are equal
+    // but for case), so each file is decided against what its folder held
+    // before the copy, whatever the steps before it are still doing.
+    bool decideNext();
     // Number of steps decided so far.
     size_t decided() const { return m_decided; }
 
@@ -68,7 +66,7 @@ public:
     void release(size_t at) { m_steps[at].copy.reset(); }
 
 private:
-    void decide(Step& step, const std::function<void(size_t earlier)>& finishEarlier);
+    void decide(Step& step);
 
     const clsFso& m_fso;
     TreeWalks::Events& m_events;
@@ -76,10 +74,6 @@ private:
     std::vector<Step> m_steps;
     // Each folder's mapping at the destination, by number, once opened.
     std::vector<std::optional<HostFolder>> m_destinations;
-    // For each folder, by number: host name of a file -> the step copying there.
-    std::vector<QHash<QString, size_t>> m_claimed;
-    // For each folder, by number: how many files the tree has for it.
-    std::vector<qsizetype> m_files;
     size_t m_decided = 0;
     bool m_stopped = false;
 };

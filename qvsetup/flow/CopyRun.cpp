@@ -82,12 +82,7 @@ void CopyRun::start(size_t at) {
 }
 
 void CopyRun::decideUpTo(size_t at) {
-    const auto finishEarlier = [this](size_t earlier) {
-        if (const std::optional<size_t> ticket = m_outcomes[earlier].ticket) {
-            m_pool->wait(*ticket, TreeWalks::kWaitTick, [this] { m_events.WaitingForFile(); });
-        }
-    };
-    while (m_plan.decided() <= at + m_ahead && m_plan.decideNext(finishEarlier)) {
+    while (m_plan.decided() <= at + m_ahead && m_plan.decideNext()) {
         const size_t decided = m_plan.decided() - 1;
         const CopyPlan::Step& step = m_plan[decided];
         if (step.kind == CopyPlan::Step::Kind::file && step.copy && !step.error) {

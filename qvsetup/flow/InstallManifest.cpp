@@ -2,10 +2,10 @@
 #include "InstallManifest.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -99,16 +99,21 @@ void InstallManifest::addFile(const QString& path, Stamp stamp) { m_files.insert
 namespace {
 
 // Inserts entries that come in the order of their keys, or mostly so: each
-// at the place after the one before, which is right unless a key of the map
-// lies between the two (the map then searches as usual).
+// goes in before the entry that follows the one placed before it, which is
+// its place unless a key of the map lies between the two (the tree then
+// searches as usual). The map's own tree takes them: QMap's insert at a
+// position searches for it twice.
 void insertInOrder(QMap<QString, InstallManifest::Stamp>& map,
                    const std::vector<std::pair<QString, InstallManifest::Stamp>>& sorted) {
-    // Unshared first: a shared map would be copied again for every hint.
-    map.detach();
-    auto at = map.end();
+    std::map<QString, InstallManifest::Stamp> tree = std::move(map).toStdMap();
+    auto next = tree.end();
     for (const auto& [path, stamp] : sorted) {
-        at = map.insert(at == map.end() ? at : std::next(at), path, stamp);
+        const auto at = tree.emplace_hint(next, path, stamp);
+        at->second = stamp;  // a later entry of a path replaces an earlier one
+        // The last entry's next is the end, known without a walk up the tree.
+        next = at == std::prev(tree.end()) ? tree.end() : std::next(at);
     }
+    map = QMap<QString, InstallManifest::Stamp>(std::move(tree));
 }
 
 }  // namespace
@@ -125,6 +130,34 @@ void InstallManifest::addPlanned(const std::vector<std::pair<QString, Stamp>>& s
     insertInOrder(m_planned, sorted);
 }
 
+void InstallManifest::settlePlanned(const std::function<bool(const QString&, Stamp)>& written) {
+    // The planned entries that become file lines move into them as they
+    // are, node by node: no path is copied and nothing is made again.
+    std::map<QString, Stamp> files = std::move(m_files).toStdMap();
+    std::map<QString, Stamp> planned = std::move(m_planned).toStdMap();
+    m_planned.clear();
+    // Both walked in the order of their paths: listed is the first file
+    // line not before the planned entry.
+    auto listed = files.begin();
+    for (auto it = planned.begin(); it != planned.end();) {
+        const auto entry = it++;
+        while (listed != files.end() && listed->first < entry->first) {
+            ++listed;
+        }
+        const bool listedPath = listed != files.end() && listed->first == entry->first;
+        if ((listedPath && listed->second == entry->second) ||
+            !written(entry->first, entry->second)) {
+            continue;
+        }
+        if (listedPath) {
+            listed->second = entry->second;
+        } else {
+            files.insert(listed, planned.extract(entry));
+        }
+    }
+    m_files = QMap<QString, Stamp>(std::move(files));
+}
+
 void InstallManifest::addShortcut(const QString& path, const QStringList& exports) {
     m_shortcuts.insert(path, exports);
 }
@@ -138,6 +171,9 @@ bool InstallManifest::isEmpty() const {
 
 namespace {
 
+// The most bytes a number takes: "-9223372036854775808".
+constexpr qsizetype kNumberRoom = 20;
+
 // Whether a character of a path is written as it stands, as one byte:
 // printable ASCII (0x20 to 0x7E) but '%'. 1 when it is not.
 unsigned notPlain(char16_t c) {
@@ -146,10 +182,11 @@ unsigned notPlain(char16_t c) {
 }
 
 // The two places the text's lines go: BytesSink keeps the bytes, CountSink
-// only counts them. Either takes bytes as they stand, and a path that is
-// written as it stands (putPlain, false for any other and then nothing is
-// put). The paths' loops run to their end without an early exit, so that
-// the compiler can take several characters at once.
+// only counts them. Either takes bytes as they stand, a number in decimal
+// (to_chars's form), and a path that is written as it stands (putPlain,
+// false for any other and then nothing is put). The paths' loops run to
+// their end without an early exit, so that the compiler can take several
+// characters at once.
 class BytesSink {
 public:
     explicit BytesSink(qsizetype guess) {
@@ -160,6 +197,10 @@ public:
     void put(char byte) { *room(1) = byte; }
     void put(std::string_view bytes) {
         std::memcpy(room(static_cast<qsizetype>(bytes.size())), bytes.data(), bytes.size());
+    }
+    void putNumber(int64_t number) {
+        char* const to = room(kNumberRoom);
+        m_at = std::to_chars(to, to + kNumberRoom, number).ptr;
     }
     bool putPlain(QStringView path) {
         char* const to = room(path.size());
@@ -203,6 +244,14 @@ class CountSink {
 public:
     void put(char) { ++m_size; }
     void put(std::string_view bytes) { m_size += static_cast<qsizetype>(bytes.size()); }
+    // The digits that to_chars writes, and its minus sign.
+    void putNumber(int64_t number) {
+        uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
+        m_size += number < 0 ? 2 : 1;
+        for (; rest >= 10; rest /= 10) {
+            ++m_size;
+        }
+    }
     bool putPlain(QStringView path) {
         const char16_t* const from = path.utf16();
         unsigned other = 0;
@@ -228,12 +277,7 @@ public:
     explicit LineWriter(Sink& sink) : m_sink(sink) {}
 
     void field(std::string_view word) { m_sink.put(word); }
-    void field(int64_t number) {
-        std::array<char, 21> digits{};  // "-9223372036854775808"
-        const std::to_chars_result written =
-            std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        m_sink.put(std::string_view(digits.data(), written.ptr - digits.data()));
-    }
+    void field(int64_t number) { m_sink.putNumber(number); }
     // A path, escaped and in UTF-8: the common path of printable ASCII goes
     // straight in, the others by escape() and QString's encoder, which
     // writes '?' for a lone surrogate as it does for a whole text.

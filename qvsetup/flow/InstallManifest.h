@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -85,7 +86,12 @@ public:
     void addPlanned(const QString& path, Stamp stamp);
     // The same for many files, as addFiles.
     void addPlanned(const std::vector<std::pair<QString, Stamp>>& sorted);
-    void clearPlanned() { m_planned.clear(); }
+    // Once what was planned is done: each planned file that written tells
+    // is there with its planned stamp is listed as a file with it, in place
+    // of a file line of its path, and the plan goes. written is asked in
+    // the order of the paths, and not about a file listed with its planned
+    // stamp already.
+    void settlePlanned(const std::function<bool(const QString& path, Stamp stamp)>& written);
     // Adds the shortcut with what was exported for it, replacing what was
     // listed for it before.
     void addShortcut(const QString& path, const QStringList& exports);

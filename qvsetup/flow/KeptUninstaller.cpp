@@ -2,6 +2,7 @@
 #include "KeptUninstaller.h"
 
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 #include "ManifestRecorder.h"
@@ -61,21 +62,38 @@ std::vector<KeptUninstaller::Copy> KeptUninstaller::copies(const clsFso& fso,
     return copies;
 }
 
-void KeptUninstaller::keepUninstaller() const {
+QString KeptUninstaller::carriedFolder() const {
+    return clsFso::AddPath(QString::fromLatin1(kCarriedFolder),
+                           m_fso.GetParentFolderName(m_program));
+}
+
+QString KeptUninstaller::keptCarriedFolder() const {
+    return clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
+}
+
+bool KeptUninstaller::sharesCarried() const {
     // What the program carries is kept once for all kept folders, unless
     // this one holds a copy of its own (from an earlier version) or is the
     // record folder serving as one.
-    const QString carried =
-        clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_fso.GetParentFolderName(m_program));
-    const QString keptCarried =
-        clsFso::AddPath(QString::fromLatin1(kCarriedFolder), m_recordFolder);
-    const bool shared = !m_fso.GetParentFolderName(m_program).isEmpty() &&
-                        m_fso.FolderExists(carried) && m_fso.CanShareFolder(keptCarried) &&
-                        (!m_fso.FolderExists(keptCarried) || m_fso.IsSharedFolder(keptCarried));
-    for (const Copy& copy : copies(m_fso, m_program, m_installerFolder, m_recordFolder)) {
-        if (shared && Uninstaller::isBelow(copy.kept, keptCarried)) {
-            continue;
-        }
+    const QString keptCarried = keptCarriedFolder();
+    return !m_fso.GetParentFolderName(m_program).isEmpty() && m_fso.FolderExists(carriedFolder()) &&
+           m_fso.CanShareFolder(keptCarried) &&
+           (!m_fso.FolderExists(keptCarried) || m_fso.IsSharedFolder(keptCarried));
+}
+
+std::vector<KeptUninstaller::Copy> KeptUninstaller::ownCopies(bool shared) const {
+    std::vector<Copy> own = copies(m_fso, m_program, m_installerFolder, m_recordFolder);
+    if (shared) {
+        const QString keptCarried = keptCarriedFolder();
+        std::erase_if(
+            own, [&](const Copy& copy) { return Uninstaller::isBelow(copy.kept, keptCarried); });
+    }
+    return own;
+}
+
+void KeptUninstaller::keepUninstaller() const {
+    const bool shared = sharesCarried();
+    for (const Copy& copy : ownCopies(shared)) {
         // The folders of what the program carries, made and listed first.
         const QString folder = m_fso.GetParentFolderName(copy.kept);
         if (!m_fso.FolderExists(folder)) {
@@ -86,8 +104,24 @@ void KeptUninstaller::keepUninstaller() const {
         }
     }
     if (shared) {
-        m_fso.ShareFolder(carried, keptCarried);
+        m_fso.ShareFolder(carriedFolder(), keptCarriedFolder());
     }
+}
+
+void KeptUninstaller::planKeeping() const {
+    std::vector<std::pair<QString, FileStamp>> planned;
+    for (const Copy& copy : ownCopies(sharesCarried())) {
+        // The folders that keepFolder will make for it.
+        for (QString folder = m_fso.GetParentFolderName(copy.kept);
+             !folder.isEmpty() && !m_fso.FolderExists(folder);
+             folder = m_fso.GetParentFolderName(folder)) {
+            m_record.FolderCreated(folder);
+        }
+        if (const std::optional<FileStamp> stamp = m_fso.GetFileStamp(copy.source)) {
+            planned.emplace_back(copy.kept, *stamp);
+        }
+    }
+    m_record.addPlanned(planned);
 }
 
 void KeptUninstaller::keepFolder(const QString& folder) const {

@@ -36,6 +36,10 @@ public:
     // folder that holds a copy of its own from an earlier version goes on
     // being copied into).
     void keepUninstaller() const;
+    // Lists in the manifest what keepUninstaller is about to write, before
+    // it writes anything: the folders it will make, and each copy with the
+    // stamp it will have (a copy keeps its source's size and time).
+    void planKeeping() const;
 
     // Beside the installer of a medium that carries its libraries: Qt's
     // settings file and the folder of the libraries, plugins and fonts.
@@ -60,6 +64,14 @@ public:
                              bool menuTicked, const QString& strIcon) const;
 
 private:
+    // Whether what the program carries is kept in the folder shared by
+    // every kept folder (see keepUninstaller), and the two folders.
+    bool sharesCarried() const;
+    QString carriedFolder() const;
+    QString keptCarriedFolder() const;
+    // The copies keepUninstaller makes itself: those of copies() but what
+    // the shared folder holds when shared.
+    std::vector<Copy> ownCopies(bool shared) const;
     // Makes the folder in the record folder, with the folders above it that
     // are missing, listing each.
     void keepFolder(const QString& folder) const;

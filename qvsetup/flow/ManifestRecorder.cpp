@@ -144,36 +144,25 @@ void ManifestRecorder::addPlanned(const std::vector<std::pair<QString, FileStamp
 }
 
 void ManifestRecorder::settlePlanned() {
-    listCopied();
-    const QMap<QString, InstallManifest::Stamp> planned = m_manifest.planned();
-    if (planned.isEmpty()) {
-        return;
+    if (!m_manifest.planned().isEmpty()) {
+        // Asked in the order of the paths, which is mostly the order planned.
+        m_nextReport = 0;
+        m_manifest.settlePlanned([this](const QString& path, InstallManifest::Stamp stamp) {
+            // A file the copy told of with that stamp is not looked at again.
+            const PlannedFile* const planned = plannedFile(path);
+            if (planned != nullptr && planned->stamp == stamp &&
+                planned->state != PlannedFile::State::planned) {
+                return true;
+            }
+            const std::optional<FileStamp> now = m_fso.GetFileStamp(path);
+            return now && now->size == stamp.size && now->modified == stamp.modified;
+        });
+        m_changed = true;
     }
-    // The planned and the listed files walked together, in the order of
-    // their paths; the files found as planned are listed after the walk.
-    const QMap<QString, InstallManifest::Stamp>& files = m_manifest.files();
-    std::vector<std::pair<QString, InstallManifest::Stamp>> found;
-    auto listed = files.cbegin();
-    for (auto it = planned.cbegin(); it != planned.cend(); ++it) {
-        while (listed != files.cend() && listed.key() < it.key()) {
-            ++listed;
-        }
-        // A file the run has listed with that stamp (a copy told of it) is
-        // not looked at again.
-        if (listed != files.cend() && listed.key() == it.key() && *listed == *it) {
-            continue;
-        }
-        const std::optional<FileStamp> now = m_fso.GetFileStamp(it.key());
-        if (now && now->size == it->size && now->modified == it->modified) {
-            found.emplace_back(it.key(), *it);
-        }
-    }
-    m_manifest.addFiles(found);
-    m_manifest.clearPlanned();
     m_plannedFiles.clear();
     m_plannedIndex.clear();
     m_nextReport = 0;
-    m_changed = true;
+    m_copiedUnlisted = false;
 }
 
 void ManifestRecorder::FolderCreated(const QString& strPath) {

@@ -564,9 +564,9 @@ bool mdlSetup::showStep2() {
     if (fso.FileExists(helpSource) && fso.CopyFile(helpSource, helpTarget, s.OverWrite)) {
         m_record->noteWritten(helpTarget);
     }
-    m_record->settlePlanned();
-    m_record->save();
     keptUninstaller().keepUninstaller();
+    // Everything planned is written now: one text lists it as written.
+    m_record->settlePlanned();
     m_record->save();
 
     ScreenTexts::show(w, ini, ScreenTexts::kDecodeTitle);
@@ -586,7 +586,9 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
     // What the copy is about to write is listed before its first file, with
     // the stamps the copies will have (a copy keeps its source's size and
     // time), and the folders it is about to make: a removal after a kill at
-    // any moment of the copy then removes every file it left whole.
+    // any moment of the copy then removes every file it left whole. The
+    // help file and the kept uninstaller, written after the tree, are
+    // listed with it.
     const qsizetype cut = tree.folder.size();
     const QString installFolder = clsPath::AddPath(QString(), s.FullPath);
     std::vector<std::pair<QString, FileStamp>> planned;
@@ -608,6 +610,7 @@ void mdlSetup::recordPlan(const SourceTree& tree) {
             m_record->addPlanned(clsPath::AddPath(s.HelpFile, s.FullPath), *stamp);
         }
     }
+    keptUninstaller().planKeeping();
 }
 
 void mdlSetup::convertMusic(const QString& musicFolder) {

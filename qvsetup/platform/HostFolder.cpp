@@ -79,14 +79,6 @@ void HostFolder::noteMade(const QString& hostName) {
           QByteArray());
 }
 
-void HostFolder::expectMade(qsizetype entries) {
-    m_expectedMade += entries;
-    if (m_indexed) {
-        m_byFolded.reserve(m_byFolded.size() + m_expectedMade);
-        m_expectedMade = 0;
-    }
-}
-
 void HostFolder::index(const QString& folded, const QString& name, const QByteArray& raw) {
     const auto found = m_byFolded.find(folded);
     if (found == m_byFolded.end()) {
@@ -112,10 +104,6 @@ void HostFolder::index(const QString& folded, const QString& name, const QByteAr
 
 void HostFolder::readIndex() {
     m_indexed = true;
-    if (m_expectedMade > 0) {
-        m_byFolded.reserve(m_expectedMade);
-        m_expectedMade = 0;
-    }
     // A folder that cannot be read has no entries to match, as for HostPath.
     DIR* dir = ::opendir(QFile::encodeName(m_hostPath).constData());
     if (dir == nullptr) {

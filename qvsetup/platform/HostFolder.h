@@ -47,10 +47,6 @@ public:
 
     // Notes that an entry of this host name now exists in the folder.
     void noteMade(const QString& hostName);
-    // Makes room in the index for this many entries still to be noted made:
-    // a copy that makes thousands of files in one folder then grows the
-    // index once, not again and again.
-    void expectMade(qsizetype entries);
 
 private:
     HostFolder(QString windowsPath, QString hostPath, bool known);
@@ -75,7 +71,6 @@ private:
     // with names that differ only in case) is in m_others. A lookup thus
     // takes one hash lookup and no encoding of the name.
     QHash<QString, Named> m_byFolded;
-    qsizetype m_expectedMade = 0;  // room to make once the index is read
     QSet<QString> m_others;
     // The name find() looked up last and its case-folded form: a copy notes
     // the name it has just looked up as made, without folding it again.

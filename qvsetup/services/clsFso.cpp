@@ -272,9 +272,8 @@ bool clsFso::FileExistsIn(HostFolder& folder, const QString& strName, QString* h
 
 std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& source,
                                                     HostFolder& destination, const QString& strName,
-                                                    bool blnOverWrite,
-                                                    const HostFolder::Entry* found) const {
-    const HostFolder::Entry entry = found != nullptr ? *found : destination.find(strName);
+                                                    bool blnOverWrite) const {
+    const HostFolder::Entry entry = destination.find(strName);
     HostFiles::Copy copy;
     copy.sourceWindows = source.path;
     copy.sourceHost = source.hostPath;
@@ -292,7 +291,6 @@ std::optional<HostFiles::Copy> clsFso::PlanCopyFile(const HostTree::Entry& sourc
     if (destinationExists && !blnOverWrite) {
         return std::nullopt;
     }
-    destination.noteMade(entry.hostName);
     return copy;
 }
 

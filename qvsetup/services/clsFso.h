@@ -111,13 +111,14 @@ public:
     bool FileExistsIn(HostFolder& folder, const QString& strName,
                       QString* hostPath = nullptr) const;
     // CopyFile's rules for a file of a tree listing, into the destination
-    // folder as strName, decided now. The copy still to run, or nothing when
-    // the file is not to be copied. found, when given, is what
-    // destination.find(strName) has just given.
+    // folder as strName, decided now against what the folder held before the
+    // copy: the copy still to run, or nothing when the file is not to be
+    // copied. The folder's index is not told of the file, since no other
+    // file of the listing goes to a name that equals it but for case (the
+    // listing refuses such names in one folder).
     std::optional<HostFiles::Copy> PlanCopyFile(const HostTree::Entry& source,
                                                 HostFolder& destination, const QString& strName,
-                                                bool blnOverWrite,
-                                                const HostFolder::Entry* found = nullptr) const;
+                                                bool blnOverWrite) const;
     // Runs a copy that PlanCopyFile decided, on any thread: a read-only
     // destination to be replaced loses the attribute, then the file is
     // copied. False when the source is gone.

@@ -140,6 +140,62 @@ TEST(InstallManifest, CountsItsTextWithFilesAddedAsAddFileWould) {
     }
 }
 
+TEST(InstallManifest, SettlesWhatWasPlannedAsWrittenOrGone) {
+    struct Row {
+        const char* path;
+        std::optional<InstallManifest::Stamp> listed;   // its file line before
+        std::optional<InstallManifest::Stamp> planned;  // its planned line
+        bool written;                                   // what the question answers
+        bool asked;
+        std::optional<InstallManifest::Stamp> settled;  // its file line after
+    };
+    const InstallManifest::Stamp one{1, 10}, two{2, 20};
+    // In the order of the paths, the order the questions come in.
+    const Row rows[] = {
+        {"C:\\a", std::nullopt, one, false, true, std::nullopt},
+        {"C:\\b", std::nullopt, one, true, true, one},
+        {"C:\\c", one, one, false, false, one},
+        {"C:\\d", two, one, true, true, one},
+        {"C:\\e", two, one, false, true, two},
+        {"C:\\f", two, std::nullopt, false, false, two},
+        {"C:\\g\\h", std::nullopt, two, true, true, two},
+    };
+    InstallManifest manifest;
+    InstallManifest expected;
+    QStringList wanted;
+    for (const Row& row : rows) {
+        const QString path = QString::fromUtf8(row.path);
+        if (row.listed) {
+            manifest.addFile(path, *row.listed);
+        }
+        if (row.planned) {
+            manifest.addPlanned(path, *row.planned);
+        }
+        if (row.settled) {
+            expected.addFile(path, *row.settled);
+        }
+        if (row.asked) {
+            wanted << path;
+        }
+    }
+    QStringList asked;
+    manifest.settlePlanned([&](const QString& path, InstallManifest::Stamp stamp) {
+        asked << path;
+        for (const Row& row : rows) {
+            if (path == QString::fromUtf8(row.path)) {
+                EXPECT_EQ(stamp, *row.planned) << row.path;
+                return row.written;
+            }
+        }
+        ADD_FAILURE() << qPrintable(path);
+        return false;
+    });
+    EXPECT_EQ(asked, wanted);
+    EXPECT_EQ(manifest.files(), expected.files());
+    EXPECT_TRUE(manifest.planned().isEmpty());
+    EXPECT_EQ(manifest.text(), expected.text());
+}
+
 TEST(InstallManifest, RefusesTextThatIsNoManifest) {
     struct Row {
         const char* name;
