@@ -47,9 +47,9 @@ bool inMusicPass(const QString& fileKey) {
 
 // False for a file of the music folder that inMusicPass would leave out,
 // told from its name where that is quick: a name of ASCII characters that
-// holds none of the three in any case. One pass over the name looks at each
-// character once, and compares a part only where the name holds its first
-// character (a search without regard to case through Qt looks each
+// holds none of the three in any case. Each of them is a dot and three
+// letters, so the name is looked at once, and the letters compared only
+// after a dot (a search without regard to case through Qt looks each
 // character up). The key is then not made.
 bool mayBeInMusicPass(QStringView name) {
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
@@ -58,18 +58,16 @@ bool mayBeInMusicPass(QStringView name) {
                std::equal(part.begin(), part.end(), name.begin() + at,
                           [&](QChar p, QChar c) { return p.unicode() == lower(c.unicode()); });
     };
-    const char16_t ogg = MusicNames::kOgg.front().unicode();
-    const char16_t wav = MusicNames::kWav.front().unicode();
-    const char16_t mid = MusicNames::kMid.front().unicode();
-    for (qsizetype at = 0; at < name.size(); ++at) {
-        const char16_t c = name[at].unicode();
-        if (c >= 0x80) {
+    bool dot = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
             return true;
         }
-        const char16_t l = lower(c);
-        if ((l == ogg && holdsAt(at, MusicNames::kOgg)) ||
-            (l == wav && holdsAt(at, MusicNames::kWav)) ||
-            (l == mid && holdsAt(at, MusicNames::kMid))) {
+        dot = dot || c == u'.';
+    }
+    for (qsizetype at = 0; dot && at < name.size(); ++at) {
+        if (name[at] == u'.' && (holdsAt(at, MusicNames::kOgg) || holdsAt(at, MusicNames::kWav) ||
+                                 holdsAt(at, MusicNames::kMid))) {
             return true;
         }
     }
@@ -242,7 +240,8 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
         // a file of it needs it).
         std::optional<HostFolder>* in = nullptr;
         QStringView inFolder;
-        std::optional<bool> inMusic;
+        bool inMusicKnown = false;
+        bool inMusic = false;
         for (const HostTree::Entry& entry : plan.tree->entries) {
             const QStringView relative = QStringView(entry.path).mid(cut);
             const qsizetype nameStart = nameStartIn(relative);
@@ -251,7 +250,7 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
             if (in == nullptr || folder != inFolder) {
                 in = &destinations.find(folder.chopped(nameStart > 0 ? 1 : 0).toString()).value();
                 inFolder = folder;
-                inMusic.reset();
+                inMusicKnown = false;
             }
             if (entry.isFolder) {
                 const QString target = SourceTree::joined(plan.installFolder, relative);
@@ -276,10 +275,11 @@ InstallNeed::Need InstallNeed::measure(const Plan& plan) const {
                 DiskSpace::copyBytes(entry.hostPath, static_cast<uint64_t>(entry.size),
                                      entry.allocated, plan.installBlock);
             const bool written = copyFile(bytes, target, existing);
-            if (!inMusic) {
+            if (!inMusicKnown) {
                 inMusic = key(SourceTree::joined(plan.installFolder, folder)) == musicKey;
+                inMusicKnown = true;
             }
-            if (*inMusic && mayBeInMusicPass(name)) {
+            if (inMusic && mayBeInMusicPass(name)) {
                 if (const QString targetKey = key(target); inMusicPass(targetKey)) {
                     music.insert(targetKey, written ? entry.hostPath : *existing);
                     musicNames.insert(targetKey, target);
