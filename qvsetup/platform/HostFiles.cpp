@@ -106,19 +106,19 @@ QString HostFiles::hostPathOf(HostOperation operation, const QString& windowsPat
     return *host;
 }
 
-bool HostFiles::isFile(const QString& windowsPath) {
+std::optional<QString> HostFiles::fileHostPath(const QString& windowsPath) {
     // A name followed by a separator names a folder: a file of that name is
     // not what it asks for.
     const QString path = windowsPath.left(windowsPath.indexOf(QChar(u'\0')));
     if (!path.isEmpty() && WindowsPath::isSeparator(path.back())) {
-        return false;
+        return std::nullopt;
     }
-    const std::optional<QString> host = HostPath::toHost(path);
-    if (!host) {
-        return false;
-    }
-    const auto st = statOf(*host);
-    return st && S_ISREG(st->st_mode);
+    return HostPath::toHost(path);
+}
+
+bool HostFiles::isFile(const QString& windowsPath) {
+    const std::optional<QString> host = fileHostPath(windowsPath);
+    return host && isFileAt(*host);
 }
 
 bool HostFiles::isFolder(const QString& windowsPath) {
@@ -160,6 +160,19 @@ void HostFiles::createFolderAt(const QString& windowsPath, const QString& host) 
 
 void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath) {
     copyFile(encoded(hostPathOf(HostOperation::CopyFile, sourcePath)), sourcePath, destinationPath);
+}
+
+void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath,
+                         const QString& destinationHost) {
+    Copy copy;
+    copy.sourceWindows = sourcePath;
+    copy.sourceHost = encoded(hostPathOf(HostOperation::CopyFile, sourcePath));
+    copy.destinationWindows = destinationPath;
+    copy.destinationHost = destinationHost;
+    if (!copyMapped(copy)) {
+        throwSystemError(HostOperation::CopyFile, sourcePath, QFile::decodeName(copy.sourceHost),
+                         ENOENT);
+    }
 }
 
 bool HostFiles::isHostFile(const QByteArray& hostPath) {

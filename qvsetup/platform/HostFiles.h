@@ -29,6 +29,10 @@ public:
     // that ends in a separator names a folder, never a file.
     static bool isFile(const QString& windowsPath);
     static bool isFolder(const QString& windowsPath);
+    // The host path that isFile looks at, whether or not a file is there;
+    // nothing where isFile is false without a look (no such drive, a path
+    // that ends in a separator).
+    static std::optional<QString> fileHostPath(const QString& windowsPath);
     // The same for mapped paths.
     static bool isFileAt(const QString& hostPath);
     static bool isFolderAt(const QString& hostPath);
@@ -49,6 +53,9 @@ public:
     // source's permission bits and modification time, and is written to a
     // temporary file that is renamed over the destination.
     static void copyFile(const QString& sourcePath, const QString& destinationPath);
+    // The same onto a destination mapped already (fileHostPath).
+    static void copyFile(const QString& sourcePath, const QString& destinationPath,
+                         const QString& destinationHost);
     // The same, from a source given by its host path (as a tree listing
     // gives it: the name need not be UTF-8); sourcePath names it in errors.
     static void copyFile(const QByteArray& hostSource, const QString& sourcePath,

@@ -104,14 +104,21 @@ QString clsFso::GetExistFolderName(const QString& strPath) const {
 }
 
 bool clsFso::CopyFile(const QString& strSrc, const QString& strDest, bool blnOverWrite) const {
-    const bool destinationExists = FileExists(strDest);
+    // The destination is mapped once: a name still missing is looked for in
+    // its whole folder, which may hold thousands of the game's files.
+    const std::optional<QString> destinationHost = HostFiles::fileHostPath(strDest);
+    const bool destinationExists = destinationHost && HostFiles::isFileAt(*destinationHost);
     if (destinationExists && blnOverWrite) {
         SetFileAttributes(strDest, static_cast<int16_t>(GetFileAttributes(strDest) & ~1));
     }
     if (!FileExists(strSrc) || (destinationExists && !blnOverWrite)) {
         return false;
     }
-    HostFiles::copyFile(strSrc, strDest);
+    if (destinationHost) {
+        HostFiles::copyFile(strSrc, strDest, *destinationHost);
+    } else {
+        HostFiles::copyFile(strSrc, strDest);
+    }
     return true;
 }
 

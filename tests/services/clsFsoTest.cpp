@@ -88,6 +88,19 @@ TEST_F(clsFsoTest, CopyFileFollowsItsSixRows) {
     }
 }
 
+TEST_F(clsFsoTest, CopyFileFindsTheDestinationWhateverItsCase) {
+    writeBytes(driveC("g/src.txt"), "new");
+    writeBytes(driveC("g/Dst.txt"), "old");
+    EXPECT_FALSE(m_fso.CopyFile("C:\\g\\src.txt", "C:\\G\\DST.TXT", false));
+    EXPECT_EQ(readBytes(driveC("g/Dst.txt")), "old");
+    EXPECT_TRUE(m_fso.CopyFile("C:\\g\\src.txt", "C:\\G\\DST.TXT", true));
+    EXPECT_EQ(readBytes(driveC("g/Dst.txt")), "new");
+    EXPECT_EQ(entries(driveC("g")), (QStringList{"Dst.txt", "src.txt"}));
+    // A destination on no drive is an error once the source is there.
+    EXPECT_THROW(m_fso.CopyFile("C:\\g\\src.txt", "Q:\\dst.txt", true), HostError);
+    EXPECT_FALSE(m_fso.CopyFile("C:\\g\\none.txt", "Q:\\dst.txt", true));
+}
+
 TEST_F(clsFsoTest, CreateFolderMakesMissingParents) {
     EXPECT_TRUE(m_fso.CreateFolder("C:\\Program Files\\A\\B\\C\\"));
     EXPECT_TRUE(QFileInfo(driveC("Program Files/A/B/C")).isDir());
