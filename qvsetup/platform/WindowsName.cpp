@@ -16,10 +16,10 @@ QString invalidName() {
         "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。");
 }
 
-bool isDeviceName(QStringView name) {
+// Whether a name whose part before its first dot is base names a device.
+bool isDeviceName(QStringView base) {
     // The device is named by what stands before the first dot, without the
     // spaces in front of that dot: "CON .txt" is the console too.
-    QStringView base = name.left(name.indexOf(QLatin1Char('.')));
     while (base.endsWith(QLatin1Char(' '))) {
         base.chop(1);
     }
@@ -63,12 +63,20 @@ bool isForbidden(char16_t c) {
 }
 
 QString refusalOf(QStringView name) {
-    for (const QChar c : name) {
-        if (isForbidden(c.unicode())) {
+    // One pass over the name, made for every file of a copy: the characters,
+    // and where its first dot stands.
+    qsizetype firstDot = name.size();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (isForbidden(c)) {
             return invalidName();
         }
+        if (c == u'.' && firstDot == name.size()) {
+            firstDot = i;
+        }
     }
-    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')) || isDeviceName(name)) {
+    const char16_t last = name.isEmpty() ? u'\0' : name.back().unicode();
+    if (last == u'.' || last == u' ' || isDeviceName(name.left(firstDot))) {
         return invalidName();
     }
     return QString();

@@ -20,6 +20,9 @@ TEST(WindowsName, TheLastNameOfAPathIsJudgedAloneWhateverSurroundsIt) {
         {QStringLiteral("C:\\Ga?me\\data.bin"), false},  // only the last name counts
         {QStringLiteral("C:\\Game\\CON.txt"), true},
         {QStringLiteral("C:\\Game\\con .log"), true},
+        {QStringLiteral("C:\\Game\\nul.tar.gz"), true},  // what stands before the first dot
+        {QStringLiteral("C:\\Game\\save.con"), false},
+        {QStringLiteral("C:\\Game\\lpt\u00B2.a.b"), true},
         {QStringLiteral("C:\\Game\\COM1"), true},
         {QStringLiteral("C:\\Game\\COM10"), false},
         {QStringLiteral("C:\\Game\\CONSOLE"), false},
