@@ -142,13 +142,24 @@ uint64_t WindowsName::orderKey(QStringView name) {
 
 bool WindowsName::sameName(QStringView a, QStringView b) {
     // ASCII names (nearly all of a game's) compare here, by their letters'
-    // case alone; the others as Qt compares them.
-    if (!isAscii(a) || !isAscii(b)) {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
+    // case alone, up to the first letters that differ; from the first other
+    // character on, Qt compares them.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < shorter; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        }
+        if (asciiFolded(x) != asciiFolded(y)) {
+            return false;
+        }
     }
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](QChar x, QChar y) {
-               return asciiFolded(x.unicode()) == asciiFolded(y.unicode());
-           });
+    if (a.size() == b.size()) {
+        return true;
+    }
+    return !isAscii(a.size() > b.size() ? a.mid(shorter) : b.mid(shorter)) &&
+           a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString WindowsName::folded(const QString& name) {

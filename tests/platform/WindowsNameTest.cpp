@@ -99,7 +99,10 @@ QStringList someNames() {
             "abcdefg",
             "abcdefgÄ",
             "abcdefG\u0001",
-            "abcdefg\u0001"};
+            "abcdefg\u0001",
+            "kelvin.dat",
+            "\u212Aelvin.dat",
+            "KELVIN.DAT"};
 }
 
 // The listing order, checked pair by pair against its definition: without
