@@ -55,10 +55,16 @@ void clsSetup::ProgressFile() {
     FileCount += 1;
     const int32_t finished = FileCount - 1;
     SetupWindow& w = window();
-    // Made for every file of a copy: one string, the count written into it.
-    QString text;
-    text.reserve(CopyText.size() + kCountTextSize);
-    text += CopyText;
+    // Made for every file of a copy: the count is written after the label's
+    // head into a string that nothing else holds any longer (one that is
+    // still held, as by a window that keeps every text, is copied first).
+    QString& text = m_fileLabels[FileCount % 2];
+    if (!text.startsWith(CopyText)) {
+        text = QString();
+        text.reserve(CopyText.size() + kCountTextSize);
+        text += CopyText;
+    }
+    text.truncate(CopyText.size());
     appendCount(text, FileCount, FileMax);
     w.setText(Control::lblProgress, text);
     w.setWidth(Control::shpProgress, barWidth(w.width(Control::shpBorder), finished, FileMax));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "SetupWindow.h"
@@ -103,6 +104,9 @@ private:
 
     int32_t FileCount = 0;   // files announced by ProgressFile so far
     int32_t MusicCount = 0;  // sources announced by ProgressMusic so far
+    // ProgressFile's labels, written in turn: the window holds the one given
+    // last, so the other is free to be written again in its own room.
+    std::array<QString, 2> m_fileLabels;
 
     const clsIni& m_setupIni;
     const clsPath& m_path;
