@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -711,6 +712,16 @@ int main(int argc, char** argv) {
     g_peakLauncher = (fs::path(g_self).parent_path() / "bench-peak").string();
     fs::create_directories(g_work);
     g_work = fs::canonical(g_work).string();
+    // Two runs in one work folder would clean and overwrite each other's
+    // homes and outputs, and report each other's failures as their own.
+    const int lock = ::open((g_work + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr,
+                     "install-bench: another run is using the work folder %s; wait for it or "
+                     "give this one its own with --work FOLDER\n",
+                     g_work.c_str());
+        return 1;
+    }
     std::printf("install-bench: work folder %s, %ld processors\n", g_work.c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN));
     if (only.empty() || only == "startup") {
