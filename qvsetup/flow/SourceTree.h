@@ -3,11 +3,11 @@
 
 #include <QString>
 #include <QStringView>
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "HostTree.h"
+#include "WindowsPath.h"
 
 // The game tree of a medium as the install step copies it: listed and
 // checked whole before anything is copied, so that the count and the copy
@@ -27,9 +27,6 @@ struct SourceTree {
     // in one string: an entry's path below the listed folder placed in the
     // install folder, made for every file without the parts as strings.
     static QString joined(const QString& folder, QStringView below) {
-        QString path(folder.size() + below.size(), Qt::Uninitialized);
-        QChar* const at = std::copy(folder.cbegin(), folder.cend(), path.data());
-        std::copy(below.cbegin(), below.cend(), at);
-        return path;
+        return WindowsPath::joined(folder, below);
     }
 };

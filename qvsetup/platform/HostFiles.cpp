@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+#include "AsciiText.h"
 #include "AtomicFile.h"
 #include "DiskSpace.h"
 #include "HostPath.h"
@@ -56,17 +57,13 @@ std::optional<struct stat> statOf(const QString& hostPath) {
 
 bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-bool isAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Whether the ASCII name holds the ASCII text without regard to the case of
 // their letters, as QString::contains(text, Qt::CaseInsensitive) tells.
 bool holdsAscii(QByteArrayView name, QByteArrayView text) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return std::search(name.begin(), name.end(), text.begin(), text.end(),
-                       [&](char a, char b) { return lower(a) == lower(b); }) != name.end();
+    return std::search(name.begin(), name.end(), text.begin(), text.end(), [](char a, char b) {
+               return AsciiText::folded(static_cast<unsigned char>(a)) ==
+                      AsciiText::folded(static_cast<unsigned char>(b));
+           }) != name.end();
 }
 
 // Closes a descriptor when it leaves scope.
@@ -164,15 +161,8 @@ void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPa
 
 void HostFiles::copyFile(const QString& sourcePath, const QString& destinationPath,
                          const QString& destinationHost) {
-    Copy copy;
-    copy.sourceWindows = sourcePath;
-    copy.sourceHost = encoded(hostPathOf(HostOperation::CopyFile, sourcePath));
-    copy.destinationWindows = destinationPath;
-    copy.destinationHost = destinationHost;
-    if (!copyMapped(copy)) {
-        throwSystemError(HostOperation::CopyFile, sourcePath, QFile::decodeName(copy.sourceHost),
-                         ENOENT);
-    }
+    copyOnto(encoded(hostPathOf(HostOperation::CopyFile, sourcePath)), sourcePath, destinationPath,
+             destinationHost);
 }
 
 bool HostFiles::isHostFile(const QByteArray& hostPath) {
@@ -182,14 +172,20 @@ bool HostFiles::isHostFile(const QByteArray& hostPath) {
 
 void HostFiles::copyFile(const QByteArray& hostSource, const QString& sourcePath,
                          const QString& destinationPath) {
-    const HostOperation operation = HostOperation::CopyFile;
+    copyOnto(hostSource, sourcePath, destinationPath,
+             hostPathOf(HostOperation::CopyFile, destinationPath));
+}
+
+void HostFiles::copyOnto(const QByteArray& hostSource, const QString& sourcePath,
+                         const QString& destinationPath, const QString& destinationHost) {
     Copy copy;
     copy.sourceWindows = sourcePath;
     copy.sourceHost = hostSource;
     copy.destinationWindows = destinationPath;
-    copy.destinationHost = hostPathOf(operation, destinationPath);
+    copy.destinationHost = destinationHost;
     if (!copyMapped(copy)) {
-        throwSystemError(operation, sourcePath, QFile::decodeName(hostSource), ENOENT);
+        throwSystemError(HostOperation::CopyFile, sourcePath, QFile::decodeName(hostSource),
+                         ENOENT);
     }
 }
 
@@ -692,9 +688,7 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath, QStringView
     // A folder of many files is listed for the few that hold a few ASCII
     // letters (".ogg"): an ASCII name is looked at as its bytes, and only a
     // name that holds them, or has other characters, is decoded.
-    const bool holdingIsAscii =
-        !holding.isEmpty() &&
-        std::all_of(holding.begin(), holding.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool holdingIsAscii = !holding.isEmpty() && AsciiText::isAscii(holding);
     const QByteArray asciiHolding = holdingIsAscii ? holding.toLatin1() : QByteArray();
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -702,7 +696,7 @@ HostFiles::Listing HostFiles::listFolder(const QString& windowsPath, QStringView
         if (bytes == "." || bytes == "..") {
             continue;
         }
-        if (holdingIsAscii && isAscii(bytes) && !holdsAscii(bytes, asciiHolding)) {
+        if (holdingIsAscii && AsciiText::isAscii(bytes) && !holdsAscii(bytes, asciiHolding)) {
             errno = 0;
             continue;
         }

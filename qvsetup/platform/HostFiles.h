@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "AtomicFile.h"
 #include "FileStamp.h"
 #include "HostOperation.h"
 
@@ -109,7 +110,7 @@ public:
         QByteArray destinationPath;
         int destinationFd = -1;
         // The bits that a file made there kept as asked (AtomicFile).
-        mode_t destinationKeptMode = ~mode_t{0};
+        mode_t destinationKeptMode = AtomicFile::kNoMode;
     };
     // copyFile on mapped paths; false, with nothing done, when the source is
     // gone. Safe to run on several threads at once, each with its own files
@@ -186,4 +187,10 @@ public:
     // The reason for a path whose drive does not exist, in the installer's
     // language: "ドライブ Q: がありません", or that the path names no drive.
     static QString driveMissing(const QString& windowsPath);
+
+private:
+    // copyFile from the source's host path onto the destination's: HostError
+    // when the source is gone.
+    static void copyOnto(const QByteArray& hostSource, const QString& sourcePath,
+                         const QString& destinationPath, const QString& destinationHost);
 };

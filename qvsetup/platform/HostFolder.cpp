@@ -4,7 +4,6 @@
 #include <dirent.h>
 
 #include <QFile>
-#include <algorithm>
 #include <cstring>
 
 #include "WindowsName.h"
@@ -24,14 +23,6 @@ QString withSlash(const QString& hostFolder) {
     return hostFolder.endsWith(QLatin1Char('/')) ? hostFolder : hostFolder + QLatin1Char('/');
 }
 
-// The folder's path and the name, made in one piece: made for every file a
-// copy writes.
-QString joined(const QString& folder, const QString& name) {
-    QString path(folder.size() + name.size(), Qt::Uninitialized);
-    std::copy(name.cbegin(), name.cend(), std::copy(folder.cbegin(), folder.cend(), path.begin()));
-    return path;
-}
-
 }  // namespace
 
 HostFolder::HostFolder(const QString& windowsFolder, HostOperation operation)
@@ -49,10 +40,12 @@ HostFolder HostFolder::child(const QString& name, const QString& hostName, bool 
     return HostFolder(m_windowsPath + name + QLatin1Char('\\'), hostPathOf(hostName), justMade);
 }
 
-QString HostFolder::windowsPathOf(const QString& name) const { return joined(m_windowsPath, name); }
+QString HostFolder::windowsPathOf(const QString& name) const {
+    return WindowsPath::joined(m_windowsPath, name);
+}
 
 QString HostFolder::hostPathOf(const QString& hostName) const {
-    return joined(m_hostPrefix, hostName);
+    return WindowsPath::joined(m_hostPrefix, hostName);
 }
 
 HostFolder::Entry HostFolder::find(const QString& name) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AsciiText.h"
 #include "WindowsPath.h"
 #include "WinePrefix.h"
 
@@ -25,24 +26,6 @@ bool entryExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool isAscii(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isAscii(const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The entry of folder whose name equals name but for case, or "".
 QString caseInsensitiveEntry(const QString& folder, const QString& name) {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -52,7 +35,7 @@ QString caseInsensitiveEntry(const QString& folder, const QString& name) {
     // An ASCII name can equal an ASCII entry only of the same length, and then
     // the bytes compare without decoding; entries with other characters are
     // compared as text (a few fold to ASCII letters, as the Kelvin sign does).
-    const bool asciiName = isAscii(name);
+    const bool asciiName = AsciiText::isAscii(name);
     const QByteArray asciiBytes = asciiName ? name.toLatin1() : QByteArray();
     QByteArray best;
     while (const dirent* entry = ::readdir(dir)) {
@@ -62,7 +45,7 @@ QString caseInsensitiveEntry(const QString& folder, const QString& name) {
         }
         const size_t length = std::strlen(raw);
         bool same;
-        if (asciiName && isAscii(raw, length)) {
+        if (asciiName && AsciiText::isAscii(QByteArrayView(raw, static_cast<qsizetype>(length)))) {
             same = length == static_cast<size_t>(asciiBytes.size()) &&
                    qstrnicmp(raw, asciiBytes.constData(), length) == 0;
         } else {

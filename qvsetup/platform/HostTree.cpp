@@ -118,13 +118,6 @@ struct Found {
     Seen seen;
 };
 
-// The folder's path and the name, made in one piece.
-QString joined(const QString& folder, const QString& name) {
-    QString path(folder.size() + name.size(), Qt::Uninitialized);
-    std::copy(name.cbegin(), name.cend(), std::copy(folder.cbegin(), folder.cend(), path.begin()));
-    return path;
-}
-
 HostTree::Entry entryOf(const Found& found, const QString& path) {
     HostTree::Entry entry{found.isFolder, path, found.hostPath, found.fromCp932};
     entry.device = found.seen.device;
@@ -161,7 +154,7 @@ public:
         }
         for (const Found& entry : found) {
             if (!entry.isFolder) {
-                m_out.push_back(entryOf(entry, joined(windowsFolder, entry.name)));
+                m_out.push_back(entryOf(entry, WindowsPath::joined(windowsFolder, entry.name)));
             }
         }
         for (const Found& entry : found) {
@@ -239,8 +232,8 @@ private:
             throwSystemError(HostOperation::GetFolder, windowsFolder, shown(hostFolder), errno);
         }
         // The entries' places are sorted rather than the entries, whose
-        // strings would be moved at every step of the sort.
-        // Most pairs are told apart by their names' keys alone.
+        // strings would be moved at every step of the sort; most pairs are
+        // told apart by their names' keys alone.
         struct Place {
             uint64_t key;
             uint32_t index;

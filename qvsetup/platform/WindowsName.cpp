@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "AsciiText.h"
 #include "WindowsPath.h"
 
 namespace {
@@ -82,14 +83,6 @@ QString refusalOf(QStringView name) {
     return QString();
 }
 
-// An ASCII character as the comparison without regard to case folds it: a
-// capital letter to its small one, every other character as it is.
-char16_t asciiFolded(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
-
-bool isAscii(QStringView name) {
-    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 }  // namespace
 
 QString WindowsName::refusal(const QString& name) { return refusalOf(name); }
@@ -111,8 +104,8 @@ bool WindowsName::lessByName(QStringView a, QStringView b) {
             const int folded = a.compare(b, Qt::CaseInsensitive);
             return folded != 0 ? folded < 0 : a.compare(b, Qt::CaseSensitive) < 0;
         }
-        if (asciiFolded(x) != asciiFolded(y)) {
-            return asciiFolded(x) < asciiFolded(y);
+        if (AsciiText::folded(x) != AsciiText::folded(y)) {
+            return AsciiText::folded(x) < AsciiText::folded(y);
         }
         if (firstDifference < 0) {
             firstDifference = i;
@@ -135,7 +128,7 @@ uint64_t WindowsName::orderKey(QStringView name) {
         if (c >= 0x80) {
             return 0;
         }
-        key = (key << 8) | asciiFolded(c);
+        key = (key << 8) | AsciiText::folded(c);
     }
     return key;
 }
@@ -151,14 +144,14 @@ bool WindowsName::sameName(QStringView a, QStringView b) {
         if (x >= 0x80 || y >= 0x80) {
             return a.compare(b, Qt::CaseInsensitive) == 0;
         }
-        if (asciiFolded(x) != asciiFolded(y)) {
+        if (AsciiText::folded(x) != AsciiText::folded(y)) {
             return false;
         }
     }
     if (a.size() == b.size()) {
         return true;
     }
-    return !isAscii(a.size() > b.size() ? a.mid(shorter) : b.mid(shorter)) &&
+    return !AsciiText::isAscii(a.size() > b.size() ? a.mid(shorter) : b.mid(shorter)) &&
            a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -167,18 +160,19 @@ QString WindowsName::folded(const QString& name) {
     // capital letters alone, and one without capitals is its own folded form,
     // kept shared; Qt's folding, which looks each character up, takes the
     // others.
-    if (!isAscii(name)) {
+    if (!AsciiText::isAscii(name)) {
         return name.toCaseFolded();
     }
-    const auto capital = std::find_if(
-        name.begin(), name.end(), [](QChar c) { return asciiFolded(c.unicode()) != c.unicode(); });
+    const auto capital = std::find_if(name.begin(), name.end(), [](QChar c) {
+        return AsciiText::folded(c.unicode()) != c.unicode();
+    });
     if (capital == name.end()) {
         return name;
     }
     QString lower = name;
     QChar* const characters = lower.data();
     for (qsizetype i = capital - name.begin(); i < lower.size(); ++i) {
-        characters[i] = QChar(asciiFolded(characters[i].unicode()));
+        characters[i] = QChar(AsciiText::folded(characters[i].unicode()));
     }
     return lower;
 }

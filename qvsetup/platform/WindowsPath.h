@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <algorithm>
 
 // Windows path texts taken apart as the file-system service does it. Pure
 // text work: nothing here looks at the disk. Both '\' and '/' separate names.
@@ -29,4 +31,14 @@ public:
     // The path without trailing separators, except that a drive's root keeps
     // its one separator ("C:\").
     static QString withoutTrailingSeparator(const QString& path);
+
+    // A folder's path, ending in a separator, and a path below it, made in
+    // one string without the parts as strings of their own (host paths are
+    // joined the same way): made for every file of a copy.
+    static QString joined(const QString& folder, QStringView below) {
+        QString path(folder.size() + below.size(), Qt::Uninitialized);
+        std::copy(below.cbegin(), below.cend(),
+                  std::copy(folder.cbegin(), folder.cend(), path.data()));
+        return path;
+    }
 };
