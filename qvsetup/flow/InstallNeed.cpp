@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AsciiText.h"
 #include "DiskSpace.h"
 #include "InstallManifest.h"
 #include "KeptUninstaller.h"
@@ -52,11 +53,11 @@ bool inMusicPass(const QString& fileKey) {
 // after a dot (a search without regard to case through Qt looks each
 // character up). The key is then not made.
 bool mayBeInMusicPass(QStringView name) {
-    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
     const auto holdsAt = [&](qsizetype at, const QString& part) {  // part: lower case
         return name.size() - at >= part.size() &&
-               std::equal(part.begin(), part.end(), name.begin() + at,
-                          [&](QChar p, QChar c) { return p.unicode() == lower(c.unicode()); });
+               std::equal(part.begin(), part.end(), name.begin() + at, [](QChar p, QChar c) {
+                   return p.unicode() == AsciiText::folded(c.unicode());
+               });
     };
     bool dot = false;
     for (const QChar c : name) {
