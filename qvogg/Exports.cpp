@@ -50,7 +50,9 @@ QVOGG_EXPORT int32_t QVOGG_CALL OggToWavQv(const char* path, int32_t stage) {
     // A negative stage counts as any other unknown value.
     switch (static_cast<uint32_t>(stage)) {
         case QVOGG_STAGE_LOAD: {
-            const int32_t loaded = image.Load(path);
+            // The full copy, saved next into the source's folder, is written
+            // while the workers decode.
+            const int32_t loaded = image.LoadWithEarlyCopy(path);
             if (loaded < 0) {
                 return loaded;
             }

@@ -108,13 +108,12 @@ void removeLeftovers(const std::string& folder) {
     closedir(dir);
 }
 
-// Creates a new file beside the target, under a short hidden name that no
+// Creates a new file in folder, under a short hidden name that no
 // other process or earlier run holds (O_EXCL), and locks it for as long as
 // it is open. Its mode is 0666 less the umask, as for any new file. Returns
 // the descriptor, or -1.
-int createTempFile(const std::string& target, std::string& tempPath) {
+int createTempFile(const std::string& folder, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
-    const std::string folder = folderOf(target);
     removeLeftovers(folder);
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         timespec now{};
@@ -197,20 +196,54 @@ bool FileReplacement::open(const char* path, size_t size) {
     }
 }
 
+bool FileReplacement::openBeside(const char* path, size_t size) {
+    abandon();
+    m_failed = false;
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    try {
+        const std::string folder = folderOf(path);
+        struct stat held {};
+        if (stat(folder.c_str(), &held) != 0) {
+            return false;
+        }
+        m_folderDevice = held.st_dev;
+        m_folderInode = held.st_ino;
+        m_target.clear();
+        return create(folder, size);
+    } catch (...) {
+        abandon();
+        return false;
+    }
+}
+
 bool FileReplacement::openNamed(std::string target, size_t size) {
+    if (!takeTarget(std::move(target))) {
+        return false;
+    }
+    return create(folderOf(m_target), size);
+}
+
+bool FileReplacement::takeTarget(std::string target) {
     if (!finalTarget(target)) {
         return false;
     }
     struct stat existing {};
-    m_exists = lstat(target.c_str(), &existing) == 0;
-    if (m_exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || (existing.st_mode & S_IWUSR) == 0)) {
         return false;
     }
+    m_exists = exists;
     m_mode = existing.st_mode & 07777;
     m_owner = existing.st_uid;
     m_group = existing.st_gid;
+    m_target = std::move(target);
+    return true;
+}
 
-    const int fd = createTempFile(target, m_tempPath);
+bool FileReplacement::create(const std::string& folder, size_t size) {
+    const int fd = createTempFile(folder, m_tempPath);
     if (fd < 0) {
         return false;
     }
@@ -224,7 +257,6 @@ bool FileReplacement::openNamed(std::string target, size_t size) {
         return false;
     }
     m_fd = fd;
-    m_target = std::move(target);
     return true;
 }
 
@@ -249,8 +281,36 @@ bool FileReplacement::truncate(size_t size) {
     return !m_failed;
 }
 
+bool FileReplacement::commitAs(const char* path) {
+    if (m_fd < 0 || !m_target.empty()) {
+        return false;
+    }
+    bool named = false;
+    try {
+        // Only a name in the folder the file was made in: a rename into
+        // another folder would give the file what that folder does not (its
+        // group, its default permissions) or fail between file systems.
+        struct stat folder {};
+        named = path != nullptr && path[0] != '\0' && takeTarget(path) &&
+                stat(folderOf(m_target).c_str(), &folder) == 0 && folder.st_dev == m_folderDevice &&
+                folder.st_ino == m_folderInode;
+    } catch (...) {
+        named = false;
+    }
+    if (!named) {
+        abandon();
+        m_target.clear();
+        return false;
+    }
+    return commit();
+}
+
 bool FileReplacement::commit() {
     if (m_fd < 0) {
+        return false;
+    }
+    if (m_target.empty()) {
+        abandon();
         return false;
     }
     bool ok = !m_failed;

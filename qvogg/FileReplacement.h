@@ -32,6 +32,12 @@ public:
     // no regular file or is read-only, a folder that cannot be written.
     [[nodiscard]] bool open(const char* path, size_t size);
 
+    // open() for a file whose name is still to come: starts a file of size
+    // bytes in the folder of path (path itself, a link or not, is not looked
+    // at), which commitAs() names later. False, with nothing created, when
+    // the folder cannot be written or a full disk refuses the reservation.
+    [[nodiscard]] bool openBeside(const char* path, size_t size);
+
     // Writes size bytes at offset of the file. False when the file is not
     // open or the write fails or falls short; commit() then fails too.
     bool write(const uint8_t* data, size_t size, int64_t offset);
@@ -47,6 +53,12 @@ public:
     // the rename fails.
     [[nodiscard]] bool commit();
 
+    // commit() for a file from openBeside(): gives it the name path when
+    // path, its links followed, names a file in the folder the file was made
+    // in that open() would accept. False, with the temporary file removed,
+    // on any refusal of open(), in another folder, or when commit() fails.
+    [[nodiscard]] bool commitAs(const char* path);
+
     // Removes the temporary file, if any; the target stays as it was.
     void abandon();
 
@@ -54,6 +66,11 @@ public:
 
 private:
     bool openNamed(std::string target, size_t size);
+    // Follows target's links and takes what open() accepts as m_target,
+    // with the mode and owner an existing file passes on.
+    bool takeTarget(std::string target);
+    // The locked temporary file in folder, size bytes reserved.
+    bool create(const std::string& folder, size_t size);
 
     int m_fd = -1;
     std::atomic<bool> m_failed{false};
@@ -61,6 +78,9 @@ private:
     std::string m_tempPath;
     bool m_exists = false;
     mode_t m_mode = 0;
+    // The folder a file from openBeside() was made in.
+    dev_t m_folderDevice = 0;
+    ino_t m_folderInode = 0;
     uid_t m_owner = 0;
     gid_t m_group = 0;
 };

@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <new>
 
 #include "ByteOrder.h"
 #include "FileAccess.h"
 #include "FileReplacement.h"
 #include "HalveRateKernel.h"
 #include "PcmReductions.h"
+#include "PieceWriter.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
 #include "WaveSizes.h"
@@ -192,64 +193,9 @@ private:
     FileReplacement m_file;
 };
 
-// The file of a copy without reductions, written in pieces as they are
-// decoded, from several workers at once, the header last. The temporary
-// file is made by the first piece (a decode that fails at once leaves the
-// folder alone), its length reserved for the room that the duration gives;
-// should that reservation fail, it is made without, as SaveWav would make
-// the shorter file that the stream may turn out to give.
-class PieceWriter final : public SegmentedDecode::Listener {
-public:
-    PieceWriter(const char* path, int64_t room) : m_path(path), m_room(room) {}
-
-    bool planned(int64_t /*bytes*/) override { return true; }
-
-    void decoded(const uint8_t* data, int64_t size, int64_t offset) override {
-        write(data, size, offset);
-    }
-
-    void abandoned() override {
-        m_file.abandon();
-        m_refused = false;
-    }
-
-    // PCM bytes [offset, offset + size).
-    void write(const uint8_t* data, int64_t size, int64_t offset) {
-        {
-            const std::lock_guard<std::mutex> lock(m_opening);
-            openOnce();
-            if (m_refused) {
-                return;
-            }
-        }
-        (void)m_file.write(data, static_cast<size_t>(size), WaveImage::kHeaderSize + offset);
-    }
-
-    // True when the target now holds header and the pcmBytes written.
-    bool finish(const uint8_t* header, int64_t pcmBytes) {
-        openOnce();
-        return !m_refused && m_file.write(header, static_cast<size_t>(WaveImage::kHeaderSize), 0) &&
-               (pcmBytes == m_room ||
-                m_file.truncate(static_cast<size_t>(WaveImage::kHeaderSize + pcmBytes))) &&
-               m_file.commit();
-    }
-
-private:
-    void openOnce() {
-        if (!m_file.isOpen() && !m_refused) {
-            const size_t most = static_cast<size_t>(WaveImage::kHeaderSize + m_room);
-            m_refused = !m_file.open(m_path, most) && !m_file.open(m_path, 0);
-        }
-    }
-
-    const char* m_path;
-    int64_t m_room;
-    std::mutex m_opening;
-    bool m_refused = false;
-    FileReplacement m_file;
-};
-
 }  // namespace
+
+WaveImage::WaveImage() = default;
 
 WaveImage::~WaveImage() { Free(); }
 
@@ -261,6 +207,19 @@ int32_t WaveImage::SizeForDuration(int32_t rate, int32_t channelCount, int32_t s
 }
 
 int32_t WaveImage::Load(const char* path) { return load(path, nullptr); }
+
+int32_t WaveImage::LoadWithEarlyCopy(const char* path) {
+    // Without a writer the image is simply loaded: the copy is only a
+    // head start for SaveWav.
+    std::unique_ptr<PieceWriter> copy(new (std::nothrow)
+                                          PieceWriter(path, 0, PieceWriter::Target::beside));
+    const int32_t loaded = load(path, copy.get());
+    if (loaded >= 0 && buffer != nullptr) {
+        m_earlyCopy = std::move(copy);
+        m_earlyCopyBytes = pcmBytes;
+    }
+    return loaded;
+}
 
 int32_t WaveImage::LoadAndSave(const char* source, const char* destination, int32_t flags,
                                bool& saved) {
@@ -525,10 +484,19 @@ void WaveImage::storeHeader(uint8_t* at) const {
     putLe32(at + kDataSizeAt, header.dataSize);
 }
 
-bool WaveImage::SaveWav(const char* path) const {
+bool WaveImage::SaveWav(const char* path) {
     // A file made for an empty image would pass for a finished copy later.
     if (buffer == nullptr || pcmBytes < 0) {
         return false;
+    }
+    // The early copy holds the PCM as loaded; it is used once, and only
+    // while the image is that PCM or the start of it.
+    if (m_earlyCopy != nullptr) {
+        const std::unique_ptr<PieceWriter> copy = std::move(m_earlyCopy);
+        if (pcmBytes <= m_earlyCopyBytes && headerSize == kHeaderSize &&
+            copy->finishAs(path, buffer, pcmBytes)) {
+            return true;
+        }
     }
     // Exactly the image: no pad byte after odd-length data, no other chunk.
     return replaceFile(path, buffer, static_cast<size_t>(headerSize) + pcmBytes);
@@ -536,7 +504,10 @@ bool WaveImage::SaveWav(const char* path) const {
 
 int32_t WaveImage::TotalSize() const { return headerSize + pcmBytes; }
 
+void WaveImage::dropEarlyCopy() { m_earlyCopy.reset(); }
+
 void WaveImage::Free() {
+    dropEarlyCopy();
     if (buffer != nullptr) {
         std::free(buffer);
         buffer = nullptr;

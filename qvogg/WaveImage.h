@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "SegmentedDecode.h"
 #include "WaveSizes.h"
 
 namespace qvogg {
+
+class PieceWriter;
 
 // The 18-byte format block of a WAV file's "fmt " chunk, member by member.
 struct WaveFormat {
@@ -54,7 +57,7 @@ public:
     // The largest PCM byte count whose image size still fits in 32 bits.
     static constexpr int32_t kMaxPcmBytes = WaveSizes::kMaxPcmBytes;
 
-    WaveImage() = default;
+    WaveImage();
     ~WaveImage();
     WaveImage(const WaveImage&) = delete;
     WaveImage& operator=(const WaveImage&) = delete;
@@ -68,6 +71,18 @@ public:
     //   QVOGG_E_MEMORY  the new file's format, pcmBytes 0
     //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
     [[nodiscard]] int32_t Load(const char* path);
+
+    // Load, and on several cores also a head start for the SaveWav into
+    // path's folder that often follows (the staged conversion's full copy):
+    // while the workers decode, the PCM is written into a hidden temporary
+    // file in that folder, as SaveWav would write it. The next SaveWav to a
+    // file of that folder, while the image is still the PCM as loaded (at
+    // most shortened), writes the header and renames that file. HalveRate,
+    // MixToMono, To8Bit, Free and the next load drop it; so does a SaveWav
+    // elsewhere, which writes as always. A copy that cannot be made (a full
+    // disk, a folder that cannot be written) is no failure: SaveWav then
+    // writes the image itself. Results and fields are those of Load.
+    [[nodiscard]] int32_t LoadWithEarlyCopy(const char* path);
 
     // Load from source, Reduce(flags), BuildHeader, then SaveWav to
     // destination: what OggVorbisToWav does, with the same results, file and
@@ -95,8 +110,9 @@ public:
     // Writes the image (header area as it stands, then the PCM) to path,
     // replacing any older file. False when the image is empty, the target is
     // read-only or not a regular file, or the file cannot be written in full;
-    // then no file under path is created or changed.
-    [[nodiscard]] bool SaveWav(const char* path) const;
+    // then no file under path is created or changed. Uses, and in any case
+    // drops, the early copy of LoadWithEarlyCopy.
+    [[nodiscard]] bool SaveWav(const char* path);
 
     // headerSize + pcmBytes.
     int32_t TotalSize() const;
@@ -147,6 +163,13 @@ private:
     int32_t openStream(const char* path, OggVorbis_File& decoder, FILE*& file, int32_t& capacity);
     // The header's fields, little-endian, into the kHeaderSize bytes at at.
     void storeHeader(uint8_t* at) const;
+    // Removes the early copy of LoadWithEarlyCopy, if any: the image is no
+    // longer what it holds.
+    void dropEarlyCopy();
+
+    // LoadWithEarlyCopy's file, and the PCM bytes it holds.
+    std::unique_ptr<PieceWriter> m_earlyCopy;
+    int32_t m_earlyCopyBytes = 0;
 };
 
 }  // namespace qvogg

@@ -91,6 +91,7 @@ void WaveImage::HalveRate() {
     if (bytesPerSample != 2 || buffer == nullptr || channels <= 0 || pcmBytes < 0) {
         return;
     }
+    dropEarlyCopy();
     // N output frames from exactly 2N input frames; a last odd frame and the
     // bytes of an incomplete frame are not used. Both counts are below the
     // input's, so they fit in 32 bits.
@@ -106,6 +107,7 @@ void WaveImage::MixToMono() {
     if (channels != 2 || buffer == nullptr || pcmBytes < 0) {
         return;
     }
+    dropEarlyCopy();
     channels = 1;
     uint8_t* pcm = buffer + headerSize;
     // Output i is written over input i and read from inputs 2i and 2i + 1 (as
@@ -128,6 +130,7 @@ void WaveImage::To8Bit() {
     if (bytesPerSample != 2 || buffer == nullptr || pcmBytes < 0) {
         return;
     }
+    dropEarlyCopy();
     bytesPerSample = 1;
     uint8_t* pcm = buffer + headerSize;
     const int32_t samples = static_cast<int32_t>(WaveSizes::eightBitPcmBytes(pcmBytes));

@@ -43,9 +43,10 @@ struct Tune {
     int64_t frames;
 };
 
+// Wav-Field is long enough for two segments of the library's decode.
 const Tune kTunes[] = {
     {"Wav-Battle.ogg", 22050, 2, 22050},
-    {"Wav-Field.ogg", 22050, 2, 33075},
+    {"Wav-Field.ogg", 22050, 2, 150000},
     {"Wav-Town.ogg", 11025, 1, 16538},
 };
 

@@ -58,6 +58,9 @@ RunResult runInstaller(const QString& home, const QString& prefix, const QString
         {"QT_QPA_PLATFORM", "offscreen"},
         {"LANG", "C.UTF-8"},
         {"LC_ALL", "C.UTF-8"},
+        // Two library workers on any machine: the medium's longest tune is
+        // then decoded in segments, its full copy written while it decodes.
+        {"QVOGG_THREADS", "2"},
     };
     if (faults.any()) {
         overrides["LD_PRELOAD"] = QV_FAULT_SHIM;

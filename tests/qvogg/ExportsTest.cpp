@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -203,6 +204,34 @@ TEST_F(ExportsTest, StagesWriteTheFullAndTheReducedCopy) {
         EXPECT_EQ(stage(late.c_str(), s), 33121);
     }
     EXPECT_FALSE(qvtest::exists(late));
+}
+
+// On several workers the load writes the full copy beside its source while
+// it decodes: the staged copies are still the one-call conversion's bytes,
+// and no other file is left in the folder.
+TEST_F(ExportsTest, StagesOnSeveralWorkersLeaveOnlyTheCopies) {
+    const qvtest::ScopedEnv threads("QVOGG_THREADS", "4");
+    const std::string source = qvtest::makeOgg(folder.file("Tune-01.ogg"), 44100, 2, 441000);
+    const std::string full = folder.file("Wav-01.wav");
+    const std::string reduced = folder.file("Midi-01.wav");
+    const int32_t size = stage(source.c_str(), 0);
+    EXPECT_EQ(size, 46 + 441000 * 4);
+    EXPECT_EQ(stage(full.c_str(), 1), size);
+    for (const int32_t s : {2, 3, 4}) {
+        stage(nullptr, s);
+    }
+    stage(reduced.c_str(), 1);
+    stage(nullptr, 5);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Tune-01.ogg", "Wav-01.wav", "Midi-01.wav"}));
+
+    EXPECT_EQ(toWav(source.c_str(), folder.file("one-call-full.wav").c_str(), 0), size);
+    EXPECT_GT(toWav(source.c_str(), folder.file("one-call-reduced.wav").c_str(), 7), 46);
+    EXPECT_EQ(qvtest::readFile(full), qvtest::readFile(folder.file("one-call-full.wav")));
+    EXPECT_EQ(qvtest::readFile(reduced), qvtest::readFile(folder.file("one-call-reduced.wav")));
 }
 
 TEST_F(ExportsTest, StagesOnAnImageThatNeverHeldAFileChangeNothing) {

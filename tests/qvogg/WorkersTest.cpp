@@ -404,6 +404,213 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
     }
 }
 
+// What the staged conversion leaves in its folder: the image's fields, what
+// each save returned, and every file of the folder with its bytes (links as
+// links, no temporary file left).
+struct StagedResult {
+    int32_t code = 0;
+    int32_t channels = 0, pcmBytes = 0, bytesPerSample = 0, sampleRate = 0;
+    std::vector<bool> saved;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+
+    bool operator==(const StagedResult&) const = default;
+};
+
+// Every entry under folder, sorted: a file with its bytes, a link with its
+// target, a folder as its name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> filesUnder(const std::string& folder) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        std::vector<uint8_t> bytes;
+        if (entry.is_symlink()) {
+            const std::string target = std::filesystem::read_symlink(entry.path()).string();
+            bytes.assign(target.begin(), target.end());
+        } else if (entry.is_regular_file()) {
+            bytes = qvtest::readFile(entry.path().string());
+        }
+        files.emplace_back(name, std::move(bytes));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The staged conversion loads a source of the game folder, saves the full
+// copy beside it, reduces the image and saves the reduced copy. On several
+// workers the load writes the full copy while it decodes, and the save only
+// names it: on any number of workers the files, results and fields must be
+// those of one worker, which writes every copy at its save, also where the
+// copy goes elsewhere, the image changes before its save, the target may
+// not be written or the early copy cannot be finished.
+TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
+    const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
+    std::vector<uint8_t> damaged = qvtest::readFile(tune);
+    damaged[damaged.size() / 2] ^= 0x10;
+    qvtest::writeFile(folder.file("damaged.ogg"), damaged);
+    const std::string game = folder.file("game");
+    const std::string full = game + "/Wav-01.wav";
+    const std::string reduced = game + "/Midi-01.wav";
+    const std::string other = game + "/music/Wav-01.wav";
+
+    enum class Step { saveFull, saveOther, reduce, shorten, saveReduced };
+    using Steps = std::vector<Step>;
+    const Steps installer = {Step::saveFull, Step::reduce, Step::saveReduced};
+    struct Row {
+        const char* name;
+        std::string source;
+        Steps steps;
+        // What the game folder holds before the load.
+        std::function<void()> before = [] {};
+        // The most bytes a file may have while the image loads (0: no limit).
+        rlim_t loadLimit = 0;
+        // The same while it is saved.
+        rlim_t saveLimit = 0;
+    };
+    const Row rows[] = {
+        {"full and reduced copy", tune, installer},
+        {"reduced copy only", tune, {Step::reduce, Step::saveReduced}},
+        {"full copy twice", tune, {Step::saveFull, Step::saveFull}},
+        {"full copy into another folder first", tune, {Step::saveOther, Step::saveFull}},
+        {"image shortened before its save", tune, {Step::shorten, Step::saveFull}},
+        {"damaged source", folder.file("damaged.ogg"), installer},
+        {"replacing a longer file", tune, installer,
+         [&] { qvtest::writeFile(full, std::vector<uint8_t>(9000000, 0x33)); }},
+        {"read-only target", tune, installer,
+         [&] {
+             qvtest::writeFile(full, std::vector<uint8_t>(100, 0x44));
+             chmod(full.c_str(), 0444);
+         }},
+        {"a folder in the target's place", tune, installer,
+         [&] { std::filesystem::create_directory(full); }},
+        {"a link to a file beside it", tune, installer,
+         [&] {
+             qvtest::writeFile(game + "/real.wav", {1, 2, 3});
+             std::filesystem::create_symlink("real.wav", full);
+         }},
+        {"a link into another folder", tune, installer,
+         [&] { std::filesystem::create_symlink("music/linked.wav", full); }},
+        {"the early copy stops part-way", tune, installer, [] {}, 1 << 20, 0},
+        // A save that only names the early copy writes nothing that could
+        // stop; one into another folder writes and stops, and drops the copy.
+        {"a save into another folder stops part-way",
+         tune,
+         {Step::saveOther, Step::saveFull},
+         [] {},
+         0,
+         1 << 20},
+    };
+    auto withLimit = [](rlim_t limit, const std::function<void()>& work) {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit tight = saved;
+            tight.rlim_cur = limit;
+            setrlimit(RLIMIT_FSIZE, &tight);
+        }
+        work();
+        setrlimit(RLIMIT_FSIZE, &saved);
+    };
+    auto convert = [&](const Row& row, int workers) {
+        const ThreadsVariable threads(std::to_string(workers));
+        std::filesystem::remove_all(game);
+        std::filesystem::create_directories(game + "/music");
+        std::filesystem::copy_file(row.source, game + "/Tune-01.ogg");
+        row.before();
+        StagedResult result;
+        WaveImage image;
+        withLimit(row.loadLimit,
+                  [&] { result.code = image.LoadWithEarlyCopy((game + "/Tune-01.ogg").c_str()); });
+        withLimit(row.saveLimit, [&] {
+            for (const Step step : row.steps) {
+                switch (step) {
+                    case Step::saveFull:
+                    case Step::saveOther:
+                    case Step::saveReduced:
+                        image.BuildHeader();
+                        result.saved.push_back(image.SaveWav((step == Step::saveFull    ? full
+                                                              : step == Step::saveOther ? other
+                                                                                        : reduced)
+                                                                 .c_str()));
+                        break;
+                    case Step::reduce:
+                        image.Reduce(7);
+                        break;
+                    case Step::shorten:
+                        image.pcmBytes = image.pcmBytes > 4000 ? image.pcmBytes - 4000 : 0;
+                        break;
+                }
+            }
+        });
+        result.channels = image.channels;
+        result.pcmBytes = image.pcmBytes;
+        result.bytesPerSample = image.bytesPerSample;
+        result.sampleRate = image.sampleRate;
+        image.Free();
+        chmod(full.c_str(), 0644);
+        result.files = filesUnder(game);
+        return result;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StagedResult reference = convert(row, 1);
+        for (const int workers : kWorkerCounts) {
+            SCOPED_TRACE(workers);
+            const StagedResult result = convert(row, workers);
+            EXPECT_EQ(result.code, reference.code);
+            EXPECT_EQ(result.saved, reference.saved);
+            EXPECT_EQ(result.files.size(), reference.files.size());
+            EXPECT_TRUE(result == reference);
+        }
+    }
+}
+
+// The early copy is there: after the load on several workers the folder
+// holds one hidden file of the image's PCM, the save gives that very file
+// the target's name, and an image changed before its save removes it.
+TEST_F(WorkersTest, LoadWithEarlyCopyWritesTheCopyWhileItDecodes) {
+    const ThreadsVariable threads("4");
+    const std::string game = folder.file("game");
+    std::filesystem::create_directory(game);
+    const std::string source = makeTune(folder, "game/Tune-01.ogg", 44100, 2, 20, 0.4f);
+    auto hiddenFiles = [&] {
+        std::vector<std::string> hidden;
+        for (const std::string& name : namesIn(game)) {
+            if (name[0] == '.') {
+                hidden.push_back(game + "/" + name);
+            }
+        }
+        return hidden;
+    };
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+
+    WaveImage image;
+    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+    std::vector<std::string> hidden = hiddenFiles();
+    ASSERT_EQ(hidden.size(), 1u);
+    const std::vector<uint8_t> early = qvtest::readFile(hidden[0]);
+    ASSERT_EQ(early.size(), static_cast<size_t>(image.TotalSize()));
+    EXPECT_TRUE(std::equal(early.begin() + WaveImage::kHeaderSize, early.end(),
+                           image.buffer + image.headerSize));
+    const ino_t earlyFile = inode(hidden[0]);
+    image.BuildHeader();
+    ASSERT_TRUE(image.SaveWav((game + "/Wav-01.wav").c_str()));
+    EXPECT_EQ(inode(game + "/Wav-01.wav"), earlyFile);
+    EXPECT_TRUE(hiddenFiles().empty());
+
+    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+    EXPECT_EQ(hiddenFiles().size(), 1u);
+    image.HalveRate();
+    EXPECT_TRUE(hiddenFiles().empty());
+    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+    image.Free();
+    EXPECT_TRUE(hiddenFiles().empty());
+}
+
 std::vector<int16_t> noise(size_t count, uint32_t seed) {
     std::vector<int16_t> samples(count);
     for (int16_t& sample : samples) {
