@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace qvogg {
 
@@ -203,7 +205,15 @@ bool FileReplacement::openBeside(const char* path, size_t size) {
         return false;
     }
     try {
-        const std::string folder = folderOf(path);
+        // The file outlives the call that made it: its folder is held as an
+        // absolute path, so that a change of the working folder before the
+        // file is named or removed moves nothing else.
+        const std::unique_ptr<char, decltype(&std::free)> absolute(
+            realpath(folderOf(path).c_str(), nullptr), &std::free);
+        if (absolute == nullptr) {
+            return false;
+        }
+        const std::string folder = absolute.get();
         struct stat held {};
         if (stat(folder.c_str(), &held) != 0) {
             return false;
