@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "BenchChild.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -11,11 +14,16 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "HostPath.h"
 #include "ModalSeam.h"
@@ -88,40 +96,105 @@ void click(frmSetup& window, Control control) {
 
 }  // namespace
 
+namespace {
+
+// The decode of one file: libvorbisfile's ov_read loop into one block sized
+// from its duration, as the library takes it. Adds bytes of the result to
+// sum, so that nothing of the loop can be left out. False when the file
+// cannot be decoded.
+bool decodeOne(const char* path, unsigned& sum) {
+    FILE* file = std::fopen(path, "rb");
+    OggVorbis_File decoder;
+    if (file == nullptr || ov_open(file, &decoder, nullptr, 0) < 0) {
+        std::fprintf(stderr, "install-bench: cannot decode %s\n", path);
+        return false;
+    }
+    const vorbis_info* info = ov_info(&decoder, -1);
+    const double seconds = ov_time_total(&decoder, -1);
+    const size_t capacity = static_cast<size_t>(
+        std::ceil(static_cast<double>(info->rate * info->channels) * 2 * seconds));
+    char* block = static_cast<char*>(std::malloc(capacity + 46));
+    if (block == nullptr) {
+        ov_clear(&decoder);
+        return false;
+    }
+    size_t filled = 0;
+    int stream = 0;
+    long got = 0;
+    while ((got = ov_read(&decoder, block + 46 + filled, static_cast<int>(capacity - filled), 0, 2,
+                          1, &stream)) > 0) {
+        filled += static_cast<size_t>(got);
+    }
+    ov_clear(&decoder);
+    for (size_t j = 0; j < filled; j += 4096) {
+        sum += static_cast<unsigned char>(block[46 + j]);
+    }
+    std::free(block);
+    return true;
+}
+
+}  // namespace
+
 int childDecode(int count, char** files) {
     const Clock::time_point start = Clock::now();
     unsigned sum = 0;
     for (int i = 0; i < count; ++i) {
-        FILE* file = std::fopen(files[i], "rb");
-        OggVorbis_File decoder;
-        if (file == nullptr || ov_open(file, &decoder, nullptr, 0) < 0) {
-            std::fprintf(stderr, "install-bench: cannot decode %s\n", files[i]);
+        if (!decodeOne(files[i], sum)) {
             return 3;
         }
-        // One block per file sized from the duration, as the library takes it.
-        const vorbis_info* info = ov_info(&decoder, -1);
-        const double seconds = ov_time_total(&decoder, -1);
-        const size_t capacity = static_cast<size_t>(
-            std::ceil(static_cast<double>(info->rate * info->channels) * 2 * seconds));
-        char* block = static_cast<char*>(std::malloc(capacity + 46));
-        if (block == nullptr) {
-            return 3;
-        }
-        size_t filled = 0;
-        int stream = 0;
-        long got = 0;
-        while ((got = ov_read(&decoder, block + 46 + filled, static_cast<int>(capacity - filled), 0,
-                              2, 1, &stream)) > 0) {
-            filled += static_cast<size_t>(got);
-        }
-        ov_clear(&decoder);
-        // Use the result, so that nothing of the loop can be left out.
-        for (size_t j = 0; j < filled; j += 4096) {
-            sum += static_cast<unsigned char>(block[46 + j]);
-        }
-        std::free(block);
     }
     std::printf("seconds %.6f\nsum %u\n", secondsSince(start), sum);
+    return 0;
+}
+
+int childDecodeAtOnce(int count, char** files) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return 3;
+    }
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpus.push_back(cpu);
+        }
+    }
+    // Largest first: the last files to start are the shortest, so that the
+    // loops end close together.
+    std::vector<std::pair<off_t, const char*>> bySize;
+    for (int i = 0; i < count; ++i) {
+        struct stat st {};
+        bySize.emplace_back(stat(files[i], &st) == 0 ? st.st_size : 0, files[i]);
+    }
+    std::sort(bySize.begin(), bySize.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::atomic<size_t> next{0};
+    std::atomic<unsigned> sum{0};
+    std::atomic<bool> failed{false};
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> loops;
+    for (const int cpu : cpus) {
+        loops.emplace_back([&, cpu] {
+            cpu_set_t own;
+            CPU_ZERO(&own);
+            CPU_SET(cpu, &own);
+            pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+            unsigned mine = 0;
+            for (size_t i = next++; i < bySize.size(); i = next++) {
+                if (!decodeOne(bySize[i].second, mine)) {
+                    failed = true;
+                }
+            }
+            sum += mine;
+        });
+    }
+    for (std::thread& loop : loops) {
+        loop.join();
+    }
+    if (failed) {
+        return 3;
+    }
+    std::printf("seconds %.6f\nsum %u\n", secondsSince(start), sum.load());
     return 0;
 }
 

@@ -8,6 +8,13 @@
 // "seconds S" (the loop's own time).
 int childDecode(int count, char** files);
 
+// The same loops on every processor the child may run on at once: a thread
+// pinned to each, each taking the next file not yet taken, largest first.
+// Prints "seconds S", from the start of the first loop to the end of the
+// last: what those processors decode at best together, at the clock they
+// keep when all of them work.
+int childDecodeAtOnce(int count, char** files);
+
 // The whole installer on a laid-out medium (host folder), walked through as
 // a user would, on Qt's offscreen platform. Prints, in seconds and KiB:
 //   step S        Next on the folder screen until the finish screen is built

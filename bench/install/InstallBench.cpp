@@ -315,6 +315,24 @@ void benchMusic(int rounds) {
                               return run.ok;
                           },
                           {}});
+    // The decode limit on the most cores, a loop on each at once: one core
+    // alone may run at a higher clock than four together.
+    const Pinning& most = cores.back();
+    const size_t parallelLimit = most.pinned() > 1 ? contenders.size() : 0;
+    if (parallelLimit != 0) {
+        contenders.push_back(
+            {"decode limit, " + most.label() + ": a loop on each at once",
+             [&](double& seconds, long& peak) {
+                 std::vector<std::string> argv = {g_self, "--child", "decode-at-once"};
+                 argv.insert(argv.end(), tunes.begin(), tunes.end());
+                 const Run run = runProgram(most.command(argv));
+                 seconds = std::atof(
+                     run.printed.count("seconds") != 0 ? run.printed.at("seconds").c_str() : "0");
+                 peak = run.peakKiB;
+                 return run.ok;
+             },
+             {}});
+    }
     // Each installer row with its pinning.
     std::vector<std::pair<Pinning, size_t>> installerRows;
     for (const Pinning& pinning : cores) {
@@ -442,6 +460,24 @@ void benchMusic(int rounds) {
                     pinning.label().c_str(), pass, target.limit,
                     pass <= target.limit ? "met" : "NOT MET");
     }
+    // The pass on the most cores against what those cores decode at best
+    // together, round by round.
+    if (parallelLimit == 0 || ratios.empty()) {
+        return;
+    }
+    const Contender& limit = contenders[parallelLimit];
+    const Contender& pass = contenders[installerRows.back().second];
+    if (limit.failed || pass.failed || limit.seconds.size() != pass.seconds.size()) {
+        return;
+    }
+    std::vector<double> toLimit;
+    for (size_t r = 0; r < pass.seconds.size(); ++r) {
+        toLimit.push_back(pass.seconds[r] / limit.seconds[r]);
+    }
+    std::printf(
+        "  installer's music pass on %s %.3f x the decode limit on %s (a loop on each at once, "
+        "itself %.3f x the one-core limit)\n",
+        most.label().c_str(), median(toLimit), most.label().c_str(), ratios[parallelLimit]);
 }
 
 // One tree against cp -a: the installer's install step with the pool's own
@@ -665,6 +701,9 @@ int main(int argc, char** argv) {
         const std::string mode = argv[2];
         if (mode == "decode") {
             return childDecode(argc - 3, argv + 3);
+        }
+        if (mode == "decode-at-once") {
+            return childDecodeAtOnce(argc - 3, argv + 3);
         }
         if (mode == "install" && argc == 4) {
             return childInstall(1, argv, argv[3]);
