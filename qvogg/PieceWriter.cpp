@@ -32,15 +32,11 @@ void PieceWriter::write(const uint8_t* data, int64_t size, int64_t offset) {
 
 bool PieceWriter::finish(const uint8_t* header, int64_t pcmBytes) {
     openOnce();
-    return !m_refused && close(header, pcmBytes) && m_file.commit();
+    return !m_refused && complete(header, pcmBytes) && m_file.commit();
 }
 
 bool PieceWriter::finishAs(const char* path, const uint8_t* header, int64_t pcmBytes) {
-    if (m_refused || !m_file.isOpen() || pcmBytes > m_room) {
-        m_file.abandon();
-        return false;
-    }
-    if (!close(header, pcmBytes)) {
+    if (m_refused || pcmBytes > m_room || !complete(header, pcmBytes)) {
         m_file.abandon();
         return false;
     }
@@ -59,7 +55,7 @@ void PieceWriter::openOnce() {
     }
 }
 
-bool PieceWriter::close(const uint8_t* header, int64_t pcmBytes) {
+bool PieceWriter::complete(const uint8_t* header, int64_t pcmBytes) {
     return m_file.write(header, static_cast<size_t>(WaveImage::kHeaderSize), 0) &&
            (pcmBytes == m_room ||
             m_file.truncate(static_cast<size_t>(WaveImage::kHeaderSize + pcmBytes)));

@@ -47,8 +47,9 @@ public:
 
 private:
     void openOnce();
-    // Header, then the length header plus pcmBytes.
-    bool close(const uint8_t* header, int64_t pcmBytes);
+    // Writes header and makes the file the header plus pcmBytes long; false
+    // when the file is not open or either fails.
+    bool complete(const uint8_t* header, int64_t pcmBytes);
 
     const char* m_path;
     int64_t m_room;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchCpus.h"
 #include "HostPath.h"
 #include "ModalSeam.h"
 #include "SetupProgram.h"
@@ -94,10 +95,6 @@ void click(frmSetup& window, Control control) {
     static_cast<QAbstractButton*>(window.widget(control))->click();
 }
 
-}  // namespace
-
-namespace {
-
 // The decode of one file: libvorbisfile's ov_read loop into one block sized
 // from its duration, as the library takes it. Adds bytes of the result to
 // sum, so that nothing of the loop can be left out. False when the file
@@ -148,17 +145,7 @@ int childDecode(int count, char** files) {
 }
 
 int childDecodeAtOnce(int count, char** files) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
-        return 3;
-    }
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpus.push_back(cpu);
-        }
-    }
+    const std::vector<int> cpus = allowedCpus();
     // Largest first: the last files to start are the shortest, so that the
     // loops end close together.
     std::vector<std::pair<off_t, const char*>> bySize;

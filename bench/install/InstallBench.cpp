@@ -303,35 +303,32 @@ void benchMusic(int rounds) {
     const std::vector<Pinning> cores = pinnings(g_cpus, {1, 2, 4});
     const Pinning& one = cores.front();
     std::vector<Contender> contenders;
-    contenders.push_back({"decode limit, 1 core: ov_read loop, 20 files",
-                          [&](double& seconds, long& peak) {
-                              std::vector<std::string> argv = {g_self, "--child", "decode"};
-                              argv.insert(argv.end(), tunes.begin(), tunes.end());
-                              const Run run = runProgram(one.command(argv));
-                              seconds = std::atof(run.printed.count("seconds") != 0
-                                                      ? run.printed.at("seconds").c_str()
-                                                      : "0");
-                              peak = run.peakKiB;
-                              return run.ok;
-                          },
-                          {}});
+    // A decode limit: the child of mode over the tunes, pinned, timed by its
+    // own clock.
+    const auto decodeLimit = [&](const std::string& name, const char* mode,
+                                 const Pinning& pinning) {
+        return Contender{name,
+                         [&, mode, pinning](double& seconds, long& peak) {
+                             std::vector<std::string> argv = {g_self, "--child", mode};
+                             argv.insert(argv.end(), tunes.begin(), tunes.end());
+                             const Run run = runProgram(pinning.command(argv));
+                             seconds = std::atof(run.printed.count("seconds") != 0
+                                                     ? run.printed.at("seconds").c_str()
+                                                     : "0");
+                             peak = run.peakKiB;
+                             return run.ok;
+                         },
+                         {}};
+    };
+    contenders.push_back(
+        decodeLimit("decode limit, 1 core: ov_read loop, 20 files", "decode", one));
     // The decode limit on the most cores, a loop on each at once: one core
     // alone may run at a higher clock than four together.
     const Pinning& most = cores.back();
     const size_t parallelLimit = most.pinned() > 1 ? contenders.size() : 0;
     if (parallelLimit != 0) {
-        contenders.push_back(
-            {"decode limit, " + most.label() + ": a loop on each at once",
-             [&](double& seconds, long& peak) {
-                 std::vector<std::string> argv = {g_self, "--child", "decode-at-once"};
-                 argv.insert(argv.end(), tunes.begin(), tunes.end());
-                 const Run run = runProgram(most.command(argv));
-                 seconds = std::atof(
-                     run.printed.count("seconds") != 0 ? run.printed.at("seconds").c_str() : "0");
-                 peak = run.peakKiB;
-                 return run.ok;
-             },
-             {}});
+        contenders.push_back(decodeLimit(
+            "decode limit, " + most.label() + ": a loop on each at once", "decode-at-once", most));
     }
     // Each installer row with its pinning.
     std::vector<std::pair<Pinning, size_t>> installerRows;

@@ -261,6 +261,21 @@ TEST_F(WorkersTest, SegmentedDecodeTakesLongStreamsAndGivesUpOnDamage) {
     }
 }
 
+// Runs work while no file may grow beyond limit bytes (0: no limit), as a
+// full disk stops a write part-way: the write fails instead of the process.
+void withFileLimit(rlim_t limit, const std::function<void()>& work) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (limit != 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+}
+
 // The names in a folder, hidden ones included, sorted.
 std::vector<std::string> namesIn(const std::string& path) {
     std::vector<std::string> names;
@@ -354,27 +369,21 @@ TEST_F(WorkersTest, LoadAndSaveLeavesWhatLoadThenSaveWavLeaveOnOneWorker) {
         std::filesystem::remove_all(folder.file("out"));
         std::filesystem::create_directory(folder.file("out"));
         row.before();
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        if (row.fileLimit != 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit tight = saved;
-            tight.rlim_cur = row.fileLimit;
-            setrlimit(RLIMIT_FSIZE, &tight);
-        }
         SaveResult result;
         WaveImage image;
-        if (inOneStep) {
-            result.code = image.LoadAndSave(row.source.c_str(), out.c_str(), flags, result.saved);
-        } else {
-            result.code = image.Load(row.source.c_str());
-            if (result.code > 0) {
-                image.Reduce(flags);
-                image.BuildHeader();
-                result.saved = image.SaveWav(out.c_str());
+        withFileLimit(row.fileLimit, [&] {
+            if (inOneStep) {
+                result.code =
+                    image.LoadAndSave(row.source.c_str(), out.c_str(), flags, result.saved);
+            } else {
+                result.code = image.Load(row.source.c_str());
+                if (result.code > 0) {
+                    image.Reduce(flags);
+                    image.BuildHeader();
+                    result.saved = image.SaveWav(out.c_str());
+                }
             }
-        }
-        setrlimit(RLIMIT_FSIZE, &saved);
+        });
         result.channels = image.channels;
         result.pcmBytes = image.pcmBytes;
         result.bytesPerSample = image.bytesPerSample;
@@ -499,18 +508,6 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
          0,
          1 << 20},
     };
-    auto withLimit = [](rlim_t limit, const std::function<void()>& work) {
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        if (limit != 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit tight = saved;
-            tight.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &tight);
-        }
-        work();
-        setrlimit(RLIMIT_FSIZE, &saved);
-    };
     auto convert = [&](const Row& row, int workers) {
         const ThreadsVariable threads(std::to_string(workers));
         std::filesystem::remove_all(game);
@@ -519,9 +516,10 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
         row.before();
         StagedResult result;
         WaveImage image;
-        withLimit(row.loadLimit,
-                  [&] { result.code = image.LoadWithEarlyCopy((game + "/Tune-01.ogg").c_str()); });
-        withLimit(row.saveLimit, [&] {
+        withFileLimit(row.loadLimit, [&] {
+            result.code = image.LoadWithEarlyCopy((game + "/Tune-01.ogg").c_str());
+        });
+        withFileLimit(row.saveLimit, [&] {
             for (const Step step : row.steps) {
                 switch (step) {
                     case Step::saveFull:
