@@ -27,6 +27,7 @@ using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using IntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t))));
 using Short4 = int16_t __attribute__((vector_size(4 * sizeof(int16_t))));
 using Short8 = int16_t __attribute__((vector_size(8 * sizeof(int16_t))));
+using Byte4 = uint8_t __attribute__((vector_size(4)));
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
 double fullWindowSum() {
@@ -122,6 +123,39 @@ inline __attribute__((always_inline)) void storeFrames(uint8_t* out, const IntVe
     }
 }
 
+// Stores lanes outputs of the reduced copy at out, one byte each: the mean
+// of both channels (their sum in 32 bits, halved toward zero) when there are
+// two, as MixToMono forms it, then the high byte of that 16-bit sample with
+// its top bit inverted, as To8Bit forms it.
+template <int kChannels>
+inline __attribute__((always_inline)) void storeReduced(uint8_t* out, const IntVec* q,
+                                                        int64_t lanes) {
+    static_assert(kChannels == 1 || kChannels == 2);
+    IntVec mono = q[0];
+    if constexpr (kChannels == 2) {
+        mono = (q[0] + q[1]) / 2;
+    }
+    const IntVec narrow = ((mono >> 8) & 0xff) ^ 0x80;
+    if (lanes == kLanes) {
+        storeFrom(out, __builtin_convertvector(narrow, Byte4));
+        return;
+    }
+    for (int64_t l = 0; l < lanes; ++l) {
+        out[l] = static_cast<uint8_t>(narrow[l]);
+    }
+}
+
+// The outputs of storeFrames, or with kReduced those of storeReduced.
+template <int kChannels, bool kReduced>
+inline __attribute__((always_inline)) void storeOutputs(uint8_t* out, const IntVec* q,
+                                                        int64_t lanes) {
+    if constexpr (kReduced) {
+        storeReduced<kChannels>(out, q, lanes);
+    } else {
+        storeFrames<kChannels>(out, q, lanes);
+    }
+}
+
 // Zeroes the pairs [0, pLo) and [pHi, pairs): frames outside the data.
 inline __attribute__((always_inline)) void zeroOutside(int64_t pLo, int64_t pHi, int64_t pairs,
                                                        Staging& st) {
@@ -184,18 +218,21 @@ inline __attribute__((always_inline)) void stageAll(const uint8_t* pairAt, int64
 }
 
 // The filter over outputs [begin, end) of n, all channels, block by block in
-// increasing order; kChannels is the channel count when it is 1 or 2, else 0
-// and channels gives it. Reads input frames from 2 x begin - 4 on, up to a
-// few vectors beyond 2 x end + 5 but never from 2n on.
+// increasing order, output begin stored at into and the rest after it (into
+// is pcm's frame begin when the filter works in place); with kReduced each
+// output is stored as the reduced copy's byte (storeReduced). kChannels is the channel count when
+// it is 1 or 2, else 0 and channels gives it. Reads input frames from 2 x begin - 4 on, up to a few
+// vectors beyond 2 x end + 5 but never from 2n on.
 //
 // Inputs outside the data are staged as 0.0: a missing tap then adds
 // w x 0.0 = +0.0, which leaves every partial sum as it was (no partial sum is
 // -0.0, since weights are positive and samples integers), so S equals the sum
 // over the existing taps alone. The weight sum of each output counts only its
 // existing taps.
-template <int kChannels>
-inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t channels, int64_t n,
-                                                      int64_t begin, int64_t end) {
+template <int kChannels, bool kReduced>
+inline __attribute__((always_inline)) void filterBody(const uint8_t* pcm, int64_t channels,
+                                                      int64_t n, int64_t begin, int64_t end,
+                                                      uint8_t* into) {
     constexpr int kStaged = kChannels == 0 ? 1 : kChannels;
     Staging staging[kStaged];
     // Weight sums per output of a block: all full inside the data, worked out
@@ -204,6 +241,7 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
     alignas(32) double edgeSums[kBlockFrames];
     std::fill(fullSums, fullSums + kBlockFrames, fullWindowSum());
     const int64_t frameBytes = 2 * channels;
+    const int64_t outBytes = kReduced ? 1 : frameBytes;
 
     for (int64_t first = begin; first < end; first += kBlockFrames) {
         const int64_t count = std::min(kBlockFrames, end - first);
@@ -222,9 +260,10 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
         const int64_t mFirst = first - 2;
         const int64_t pLo = std::max<int64_t>(0, -mFirst);
         const int64_t pHi = std::min<int64_t>(pairs, n - mFirst);
-        uint8_t* out = pcm + first * frameBytes;
+        uint8_t* out = into + (first - begin) * outBytes;
 
         if constexpr (kChannels == 0) {
+            static_assert(!kReduced);
             for (int64_t c = 0; c < channels; ++c) {
                 zeroOutside(pLo, pHi, pairs, staging[0]);
                 stageScalar(pcm + (2 * (mFirst + pLo) * channels + c) * 2, channels, pLo, pHi,
@@ -255,41 +294,51 @@ inline __attribute__((always_inline)) void filterBody(uint8_t* pcm, int64_t chan
                 IntVec q[kChains];
                 filterVectors<kChannels, kVectorsPerStep>(staging, sums, v, q);
                 for (int step = 0; step < kVectorsPerStep; ++step) {
-                    storeFrames<kChannels>(out + (v + step) * kLanes * frameBytes,
-                                           q + step * kChannels,
-                                           std::min<int64_t>(kLanes, count - (v + step) * kLanes));
+                    storeOutputs<kChannels, kReduced>(
+                        out + (v + step) * kLanes * outBytes, q + step * kChannels,
+                        std::min<int64_t>(kLanes, count - (v + step) * kLanes));
                 }
             }
             for (; v < vectors; ++v) {
                 IntVec q[kChannels];
                 filterVectors<kChannels, 1>(staging, sums, v, q);
-                storeFrames<kChannels>(out + v * kLanes * frameBytes, q,
-                                       std::min<int64_t>(kLanes, count - v * kLanes));
+                storeOutputs<kChannels, kReduced>(out + v * kLanes * outBytes, q,
+                                                  std::min<int64_t>(kLanes, count - v * kLanes));
             }
         }
     }
 }
 
-inline __attribute__((always_inline)) void filterAny(uint8_t* pcm, int64_t channels, int64_t n,
-                                                     int64_t begin, int64_t end) {
-    if (channels == 2) {
-        filterBody<2>(pcm, 2, n, begin, end);
+// reduced: the reduced copy's bytes, for one or two channels only.
+inline __attribute__((always_inline)) void filterAny(const uint8_t* pcm, int64_t channels,
+                                                     int64_t n, int64_t begin, int64_t end,
+                                                     uint8_t* into, bool reduced) {
+    if (reduced) {
+        if (channels == 2) {
+            filterBody<2, true>(pcm, 2, n, begin, end, into);
+        } else if (channels == 1) {
+            filterBody<1, true>(pcm, 1, n, begin, end, into);
+        }
+    } else if (channels == 2) {
+        filterBody<2, false>(pcm, 2, n, begin, end, into);
     } else if (channels == 1) {
-        filterBody<1>(pcm, 1, n, begin, end);
+        filterBody<1, false>(pcm, 1, n, begin, end, into);
     } else {
-        filterBody<0>(pcm, channels, n, begin, end);
+        filterBody<0, false>(pcm, channels, n, begin, end, into);
     }
 }
 
-void filterPortable(uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end) {
-    filterAny(pcm, channels, n, begin, end);
+void filterPortable(const uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end,
+                    uint8_t* into, bool reduced) {
+    filterAny(pcm, channels, n, begin, end, into, reduced);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QVOGG_HAS_AVX2_KERNEL 1
-__attribute__((target("avx2"))) void filterAvx2(uint8_t* pcm, int64_t channels, int64_t n,
-                                                int64_t begin, int64_t end) {
-    filterAny(pcm, channels, n, begin, end);
+__attribute__((target("avx2"))) void filterAvx2(const uint8_t* pcm, int64_t channels, int64_t n,
+                                                int64_t begin, int64_t end, uint8_t* into,
+                                                bool reduced) {
+    filterAny(pcm, channels, n, begin, end, into, reduced);
 }
 #endif
 
@@ -313,15 +362,16 @@ bool halveRateKernelAvailable(HalveRateKernel kernel) {
 
 namespace {
 
-void filterRange(uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end,
-                 HalveRateKernel kernel) {
+// into: where output begin goes (pcm's frame begin in place).
+void filterRange(const uint8_t* pcm, int64_t channels, int64_t n, int64_t begin, int64_t end,
+                 uint8_t* into, HalveRateKernel kernel, bool reduced = false) {
 #ifdef QVOGG_HAS_AVX2_KERNEL
     if ((kernel == HalveRateKernel::avx2 || kernel == HalveRateKernel::automatic) && cpuHasAvx2()) {
-        filterAvx2(pcm, channels, n, begin, end);
+        filterAvx2(pcm, channels, n, begin, end, into, reduced);
         return;
     }
 #endif
-    filterPortable(pcm, channels, n, begin, end);
+    filterPortable(pcm, channels, n, begin, end, into, reduced);
 }
 
 }  // namespace
@@ -335,8 +385,9 @@ void halveRatePcm(uint8_t* pcm, int32_t channels, int32_t outputFrames, HalveRat
         kernel = cpuHasAvx2() ? HalveRateKernel::avx2 : HalveRateKernel::portable;
     }
     const int64_t n = outputFrames;
+    const int64_t frameBytes = int64_t{2} * channels;
     auto filter = [&](int64_t begin, int64_t end) {
-        filterRange(pcm, channels, n, begin, end, kernel);
+        filterRange(pcm, channels, n, begin, end, pcm + begin * frameBytes, kernel);
     };
 
     // Output k reads input frames 2k - 4 to 2k + 5, and the kernel stages a
@@ -349,7 +400,17 @@ void halveRateRange(uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_
     if (pcm == nullptr || channels <= 0 || begin < 0 || end > outputFrames || begin >= end) {
         return;
     }
-    filterRange(pcm, channels, outputFrames, begin, end, kernel);
+    filterRange(pcm, channels, outputFrames, begin, end, pcm + begin * int64_t{2} * channels,
+                kernel);
+}
+
+void reducedCopyRange(const uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_t begin,
+                      int64_t end, uint8_t* into, HalveRateKernel kernel) {
+    if (pcm == nullptr || into == nullptr || (channels != 1 && channels != 2) || begin < 0 ||
+        end > outputFrames || begin >= end) {
+        return;
+    }
+    filterRange(pcm, channels, outputFrames, begin, end, into, kernel, true);
 }
 
 }  // namespace qvogg

@@ -50,4 +50,14 @@ inline constexpr int64_t kHalveRateReadsBeyond = 10;
 void halveRateRange(uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_t begin,
                     int64_t end, HalveRateKernel kernel = HalveRateKernel::automatic);
 
+// Bytes [begin, end) of the reduced copy of the 2 x outputFrames 16-bit
+// frames of one or two channels at pcm: HalveRate, MixToMono (two channels)
+// and To8Bit in turn, one 8-bit mono sample per output frame, stored from
+// into (byte begin first), with the bits of those three passes. On the
+// calling thread; pcm is only read, the input frames that halveRateRange
+// reads for the same outputs.
+void reducedCopyRange(const uint8_t* pcm, int32_t channels, int32_t outputFrames, int64_t begin,
+                      int64_t end, uint8_t* into,
+                      HalveRateKernel kernel = HalveRateKernel::automatic);
+
 }  // namespace qvogg

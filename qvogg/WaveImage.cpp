@@ -13,8 +13,10 @@
 #include "FileAccess.h"
 #include "FileReplacement.h"
 #include "HalveRateKernel.h"
+#include "ListenerPair.h"
 #include "PcmReductions.h"
 #include "PieceWriter.h"
+#include "ReducedCopy.h"
 #include "SegmentedDecode.h"
 #include "VorbisFileArgs.h"
 #include "WaveSizes.h"
@@ -213,10 +215,29 @@ int32_t WaveImage::LoadWithEarlyCopy(const char* path) {
     // head start for SaveWav.
     std::unique_ptr<PieceWriter> copy(new (std::nothrow)
                                           PieceWriter(path, 0, PieceWriter::Target::beside));
-    const int32_t loaded = load(path, copy.get());
-    if (loaded >= 0 && buffer != nullptr) {
-        m_earlyCopy = std::move(copy);
-        m_earlyCopyBytes = pcmBytes;
+    // The reduced copy is made as well while the image decodes when the
+    // last image went on to its reductions.
+    std::unique_ptr<ReducedCopy> reduced;
+    if (m_reductionsFollow) {
+        reduced.reset(new (std::nothrow) ReducedCopy(*this));
+    }
+    m_reductionsFollow = false;
+    ListenerPair both(copy.get(), reduced.get());
+    const int32_t loaded = load(path, &both);
+    if (loaded < 0 || buffer == nullptr) {
+        return loaded;
+    }
+    m_earlyCopy = std::move(copy);
+    m_earlyCopyBytes = pcmBytes;
+    if ((channels == 1 || channels == 2) && headerSize == kHeaderSize) {
+        m_chain = true;
+        m_chainSteps = 0;
+        m_loadedShape = shape();
+        m_chainShape = m_loadedShape;
+        if (reduced != nullptr &&
+            reduced->complete(buffer + headerSize, pcmBytes, WorkerThreads::available())) {
+            m_reducedCopy = std::move(reduced);
+        }
     }
     return loaded;
 }
@@ -429,6 +450,7 @@ void WaveImage::FitToDuration() {
     if (buffer == nullptr) {
         return;
     }
+    settleReductions();
     const int32_t size = SizeForDuration(sampleRate, channels, bytesPerSample, duration);
     if (size < 0 || size >= pcmBytes) {
         return;
@@ -489,6 +511,7 @@ bool WaveImage::SaveWav(const char* path) {
     if (buffer == nullptr || pcmBytes < 0) {
         return false;
     }
+    settleReductions();
     // The early copy holds the PCM as loaded; it is used once, and only
     // while the image is that PCM or the start of it.
     if (m_earlyCopy != nullptr) {
@@ -508,6 +531,8 @@ void WaveImage::dropEarlyCopy() { m_earlyCopy.reset(); }
 
 void WaveImage::Free() {
     dropEarlyCopy();
+    m_chain = false;
+    m_reducedCopy.reset();
     if (buffer != nullptr) {
         std::free(buffer);
         buffer = nullptr;

@@ -11,6 +11,7 @@
 namespace qvogg {
 
 class PieceWriter;
+class ReducedCopy;
 
 // The 18-byte format block of a WAV file's "fmt " chunk, member by member.
 struct WaveFormat {
@@ -82,6 +83,15 @@ public:
     // elsewhere, which writes as always. A copy that cannot be made (a full
     // disk, a folder that cannot be written) is no failure: SaveWav then
     // writes the image itself. Results and fields are those of Load.
+    //
+    // The staged conversion then reduces the image with HalveRate, MixToMono
+    // (two channels) and To8Bit, in this order: for an image of one or two
+    // channels those calls set the fields at once and leave the PCM as
+    // loaded until To8Bit, which puts the reduced copy in its place in one
+    // pass. On several cores that copy is made while the workers decode,
+    // unless the last image of LoadWithEarlyCopy was never reduced. A call
+    // out of that order, FitToDuration or SaveWav in between first brings
+    // the PCM up to the fields. The bytes are those of each call's own pass.
     [[nodiscard]] int32_t LoadWithEarlyCopy(const char* path);
 
     // Load from source, Reduce(flags), BuildHeader, then SaveWav to
@@ -167,9 +177,52 @@ private:
     // longer what it holds.
     void dropEarlyCopy();
 
+    // The reductions of LoadWithEarlyCopy's chain, in its order.
+    enum class Reduction { halveRate, mixToMono, to8Bit };
+    // The fields that the reductions read and change.
+    struct Shape {
+        int32_t headerSize = 0;
+        int32_t channels = 0;
+        int32_t pcmBytes = 0;
+        int32_t bytesPerSample = 0;
+        int32_t sampleRate = 0;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape() const;
+    void setShape(const Shape& shape);
+    // Called by each reduction before it works: true when step is the next
+    // of the chain and the fields are as the chain left them, so that only
+    // the fields change. Otherwise the chain ends (settleReductions) and the
+    // reduction works on the PCM.
+    bool deferReduction(Reduction step);
+    // Called by each reduction after it has set the fields: counts a
+    // deferred one, and at the chain's last step makes the reduced copy.
+    void reductionDone(bool deferred);
+    // Applies the deferred reductions to the PCM, each as its own call
+    // would, and ends the chain; the fields stay as they are. Nothing
+    // happens while no reduction is deferred: the chain then goes on.
+    void settleReductions();
+    // Applies the first steps of the chain to the PCM as loaded, with the
+    // chain ended; the fields stay as they are.
+    void replayReductions(int steps);
+    // The chain's steps for the loaded image's channels.
+    int chainLength() const;
+    Reduction chainStep(int index) const;
+
     // LoadWithEarlyCopy's file, and the PCM bytes it holds.
     std::unique_ptr<PieceWriter> m_earlyCopy;
     int32_t m_earlyCopyBytes = 0;
+    // The chain of reductions of LoadWithEarlyCopy's image: whether it runs,
+    // how many steps are deferred, the fields as loaded and as the last
+    // deferred step left them, and the copy made while the image decoded.
+    bool m_chain = false;
+    int m_chainSteps = 0;
+    Shape m_loadedShape;
+    Shape m_chainShape;
+    std::unique_ptr<ReducedCopy> m_reducedCopy;
+    // Whether the last image of LoadWithEarlyCopy went on to a reduction:
+    // the reduced copy is made while the next one decodes only then.
+    bool m_reductionsFollow = true;
 };
 
 }  // namespace qvogg

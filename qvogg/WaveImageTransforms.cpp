@@ -9,10 +9,14 @@
 // before storing its result.
 
 #include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "ByteOrder.h"
 #include "HalveRateKernel.h"
 #include "PcmReductions.h"
+#include "ReducedCopy.h"
 #include "VectorMoves.h"
 #include "WaveImage.h"
 #include "WaveSizes.h"
@@ -91,23 +95,26 @@ void WaveImage::HalveRate() {
     if (bytesPerSample != 2 || buffer == nullptr || channels <= 0 || pcmBytes < 0) {
         return;
     }
-    dropEarlyCopy();
+    const bool deferred = deferReduction(Reduction::halveRate);
     // N output frames from exactly 2N input frames; a last odd frame and the
     // bytes of an incomplete frame are not used. Both counts are below the
     // input's, so they fit in 32 bits.
     const int32_t outputFrames =
         static_cast<int32_t>(WaveSizes::halvedRateFrames(pcmBytes, channels));
     sampleRate /= 2;
-    halveRatePcm(buffer + headerSize, channels, outputFrames, HalveRateKernel::automatic,
-                 WorkerThreads::available());
+    if (!deferred) {
+        halveRatePcm(buffer + headerSize, channels, outputFrames, HalveRateKernel::automatic,
+                     WorkerThreads::available());
+    }
     pcmBytes = static_cast<int32_t>(WaveSizes::halvedRatePcmBytes(pcmBytes, channels));
+    reductionDone(deferred);
 }
 
 void WaveImage::MixToMono() {
     if (channels != 2 || buffer == nullptr || pcmBytes < 0) {
         return;
     }
-    dropEarlyCopy();
+    const bool deferred = deferReduction(Reduction::mixToMono);
     channels = 1;
     uint8_t* pcm = buffer + headerSize;
     // Output i is written over input i and read from inputs 2i and 2i + 1 (as
@@ -116,26 +123,137 @@ void WaveImage::MixToMono() {
     if (bytesPerSample == 2) {
         const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 2));
         auto mix = [pcm](int64_t begin, int64_t end) { mixToMono16(pcm, begin, end); };
-        WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
+        if (!deferred) {
+            WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
+        }
         pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 2));
     } else {
         const int32_t frames = static_cast<int32_t>(WaveSizes::monoFrames(pcmBytes, 1));
         auto mix = [pcm](int64_t begin, int64_t end) { mixToMono8(pcm, begin, end); };
-        WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
+        if (!deferred) {
+            WorkerThreads::runHalvingPass(frames, workers, kMinSharePerWorker, mix);
+        }
         pcmBytes = static_cast<int32_t>(WaveSizes::monoPcmBytes(pcmBytes, 1));
     }
+    reductionDone(deferred);
 }
 
 void WaveImage::To8Bit() {
     if (bytesPerSample != 2 || buffer == nullptr || pcmBytes < 0) {
         return;
     }
-    dropEarlyCopy();
+    const bool deferred = deferReduction(Reduction::to8Bit);
     bytesPerSample = 1;
-    uint8_t* pcm = buffer + headerSize;
     const int32_t samples = static_cast<int32_t>(WaveSizes::eightBitPcmBytes(pcmBytes));
-    to8Bit(pcm, 0, samples);
+    if (!deferred) {
+        to8Bit(buffer + headerSize, 0, samples);
+    }
     pcmBytes = samples;
+    reductionDone(deferred);
+}
+
+WaveImage::Shape WaveImage::shape() const {
+    return {headerSize, channels, pcmBytes, bytesPerSample, sampleRate};
+}
+
+void WaveImage::setShape(const Shape& to) {
+    headerSize = to.headerSize;
+    channels = to.channels;
+    pcmBytes = to.pcmBytes;
+    bytesPerSample = to.bytesPerSample;
+    sampleRate = to.sampleRate;
+}
+
+int WaveImage::chainLength() const { return m_loadedShape.channels == 2 ? 3 : 2; }
+
+WaveImage::Reduction WaveImage::chainStep(int index) const {
+    // MixToMono leaves a one-channel image alone, so its chain skips it.
+    static constexpr Reduction kStereo[] = {Reduction::halveRate, Reduction::mixToMono,
+                                            Reduction::to8Bit};
+    static constexpr Reduction kMono[] = {Reduction::halveRate, Reduction::to8Bit};
+    return m_loadedShape.channels == 2 ? kStereo[index] : kMono[index];
+}
+
+bool WaveImage::deferReduction(Reduction step) {
+    // The image is no longer the PCM as loaded, and the program reduces
+    // what it loads.
+    dropEarlyCopy();
+    m_reductionsFollow = true;
+    if (m_chain && shape() == m_chainShape && m_chainSteps < chainLength() &&
+        chainStep(m_chainSteps) == step) {
+        return true;
+    }
+    settleReductions();
+    m_chain = false;
+    m_reducedCopy.reset();
+    return false;
+}
+
+void WaveImage::reductionDone(bool deferred) {
+    if (!deferred) {
+        return;
+    }
+    ++m_chainSteps;
+    m_chainShape = shape();
+    if (m_chainSteps < chainLength()) {
+        return;
+    }
+    // The last step: the reduced copy, made while the image decoded or now
+    // in one pass, takes the PCM's place behind the header area as it
+    // stands.
+    const int steps = m_chainSteps;
+    std::unique_ptr<ReducedCopy> copy = std::move(m_reducedCopy);
+    m_chain = false;
+    m_chainSteps = 0;
+    if (copy == nullptr) {
+        copy.reset(new (std::nothrow) ReducedCopy(*this));
+        if (copy != nullptr && !copy->plan(m_loadedShape.channels, m_loadedShape.pcmBytes)) {
+            copy.reset();
+        }
+    }
+    if (copy != nullptr &&
+        copy->complete(buffer + headerSize, m_loadedShape.pcmBytes, WorkerThreads::available())) {
+        uint8_t* reduced = copy->release();
+        std::memcpy(reduced, buffer, static_cast<size_t>(kHeaderSize));
+        std::free(buffer);
+        buffer = reduced;
+        return;
+    }
+    // Without the memory for a copy the passes run in place.
+    replayReductions(steps);
+}
+
+void WaveImage::settleReductions() {
+    if (!m_chain || m_chainSteps == 0) {
+        return;
+    }
+    const int steps = m_chainSteps;
+    m_chain = false;
+    m_chainSteps = 0;
+    m_reducedCopy.reset();
+    replayReductions(steps);
+}
+
+void WaveImage::replayReductions(int steps) {
+    // Each reduction sets the fields from the loaded ones as it did when it
+    // was deferred; the fields as they stand are kept, should they have
+    // changed since.
+    const Shape now = shape();
+    setShape(m_loadedShape);
+    for (int i = 0; i < steps; ++i) {
+        switch (chainStep(i)) {
+            case Reduction::halveRate:
+                HalveRate();
+                break;
+            case Reduction::mixToMono:
+                MixToMono();
+                break;
+            case Reduction::to8Bit:
+                To8Bit();
+                break;
+        }
+    }
+    setShape(now);
 }
 
 }  // namespace qvogg

@@ -162,7 +162,9 @@ TEST(HalveRate, LeavesAnEightBitImageAlone) {
 }
 
 // Every kernel, on random data across block edges, gives the bits of the
-// definition evaluated one output at a time.
+// definition evaluated one output at a time; so does the reduced copy of one
+// or two channels, made out of place in two ranges, against that definition
+// followed by the mean of both channels and the 8-bit narrowing.
 TEST(HalveRate, EveryKernelMatchesTheScalarDefinition) {
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> sample(-32768, 32767);
@@ -205,6 +207,7 @@ TEST(HalveRate, EveryKernelMatchesTheScalarDefinition) {
                     std::memcpy(pcm.data(), in.data(), pcm.size());
                 }
                 const int32_t n = frames / 2;
+                const std::vector<uint8_t> source = pcm;
                 qvogg::halveRatePcm(pcm.data(), channels, n, kernel);
                 const std::vector<int16_t> expected = referenceHalve(in, channels);
                 std::vector<int16_t> got(expected.size());
@@ -212,6 +215,28 @@ TEST(HalveRate, EveryKernelMatchesTheScalarDefinition) {
                     std::memcpy(got.data(), pcm.data(), got.size() * 2);
                 }
                 EXPECT_EQ(got, expected);
+                if (channels > 2) {
+                    continue;
+                }
+                std::vector<uint8_t> expectedReduced(static_cast<size_t>(n));
+                for (int32_t k = 0; k < n; ++k) {
+                    const int32_t first = expected[static_cast<size_t>(k) * channels];
+                    const int32_t mono =
+                        channels == 2 ? (first + expected[static_cast<size_t>(k) * 2 + 1]) / 2
+                                      : first;
+                    expectedReduced[k] =
+                        static_cast<uint8_t>((static_cast<uint16_t>(mono) >> 8) ^ 0x80);
+                }
+                std::vector<uint8_t> reduced(static_cast<size_t>(n) + 1, 0xee);
+                const int32_t split = n / 3;
+                qvogg::reducedCopyRange(source.data(), channels, n, 0, split, reduced.data(),
+                                        kernel);
+                qvogg::reducedCopyRange(source.data(), channels, n, split, n,
+                                        reduced.data() + split, kernel);
+                // Nothing is stored beyond the last output.
+                EXPECT_EQ(reduced.back(), 0xee);
+                reduced.pop_back();
+                EXPECT_EQ(reduced, expectedReduced);
             }
         }
     }

@@ -447,12 +447,16 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> filesUnder(const std::
 // The staged conversion loads a source of the game folder, saves the full
 // copy beside it, reduces the image and saves the reduced copy. On several
 // workers the load writes the full copy while it decodes, and the save only
-// names it: on any number of workers the files, results and fields must be
-// those of one worker, which writes every copy at its save, also where the
-// copy goes elsewhere, the image changes before its save, the target may
-// not be written or the early copy cannot be finished.
+// names it; the reductions only set the fields until the last one, which
+// puts the reduced copy (made while the image decoded, or then) in the
+// PCM's place. On any number of workers the files, results and fields must
+// be those of a plain load whose reductions each make their own pass and
+// whose saves write every copy, also where the copy goes elsewhere, the
+// reductions come in another order or with a save or a change between
+// them, the target may not be written or the early copy cannot be finished.
 TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
     const std::string tune = makeTune(folder, "tune.ogg", 44100, 2, 20, 0.4f);
+    const std::string monoTune = makeTune(folder, "mono.ogg", 22050, 1, 30, -0.1f);
     std::vector<uint8_t> damaged = qvtest::readFile(tune);
     damaged[damaged.size() / 2] ^= 0x10;
     qvtest::writeFile(folder.file("damaged.ogg"), damaged);
@@ -461,7 +465,7 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
     const std::string reduced = game + "/Midi-01.wav";
     const std::string other = game + "/music/Wav-01.wav";
 
-    enum class Step { saveFull, saveOther, reduce, shorten, saveReduced };
+    enum class Step { saveFull, saveOther, reduce, halve, mix, narrow, fit, shorten, saveReduced };
     using Steps = std::vector<Step>;
     const Steps installer = {Step::saveFull, Step::reduce, Step::saveReduced};
     struct Row {
@@ -474,6 +478,9 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
         rlim_t loadLimit = 0;
         // The same while it is saved.
         rlim_t saveLimit = 0;
+        // An image loaded and released unreduced first: the reduced copy is
+        // then made at the last reduction.
+        bool afterUnreduced = false;
     };
     const Row rows[] = {
         {"full and reduced copy", tune, installer},
@@ -507,8 +514,28 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
          [] {},
          0,
          1 << 20},
+        {"halved, saved, mixed, saved, narrowed, saved",
+         tune,
+         {Step::halve, Step::saveReduced, Step::mix, Step::saveOther, Step::narrow,
+          Step::saveReduced}},
+        {"mixed before it is halved",
+         tune,
+         {Step::mix, Step::halve, Step::narrow, Step::saveReduced}},
+        {"narrowed straight after halving", tune, {Step::halve, Step::narrow, Step::saveReduced}},
+        {"shortened between the reductions",
+         tune,
+         {Step::halve, Step::shorten, Step::mix, Step::narrow, Step::saveReduced}},
+        {"fitted to its duration between the reductions",
+         tune,
+         {Step::halve, Step::mix, Step::fit, Step::narrow, Step::saveReduced}},
+        {"a mono tune",
+         monoTune,
+         {Step::saveFull, Step::halve, Step::mix, Step::narrow, Step::saveReduced}},
+        {"reduced twice", tune, {Step::reduce, Step::reduce, Step::saveReduced}},
+        {"after an image that was not reduced", tune, installer, [] {}, 0, 0, true},
     };
-    auto convert = [&](const Row& row, int workers) {
+    // plain: Load, and every reduction and save on its own.
+    auto convert = [&](const Row& row, int workers, bool plain) {
         const ThreadsVariable threads(std::to_string(workers));
         std::filesystem::remove_all(game);
         std::filesystem::create_directories(game + "/music");
@@ -516,8 +543,14 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
         row.before();
         StagedResult result;
         WaveImage image;
+        const std::string source = game + "/Tune-01.ogg";
+        if (row.afterUnreduced && !plain) {
+            EXPECT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+            image.Free();
+        }
         withFileLimit(row.loadLimit, [&] {
-            result.code = image.LoadWithEarlyCopy((game + "/Tune-01.ogg").c_str());
+            result.code =
+                plain ? image.Load(source.c_str()) : image.LoadWithEarlyCopy(source.c_str());
         });
         withFileLimit(row.saveLimit, [&] {
             for (const Step step : row.steps) {
@@ -533,6 +566,19 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
                         break;
                     case Step::reduce:
                         image.Reduce(7);
+                        break;
+                    case Step::halve:
+                        image.HalveRate();
+                        break;
+                    case Step::mix:
+                        image.MixToMono();
+                        break;
+                    case Step::narrow:
+                        image.To8Bit();
+                        break;
+                    case Step::fit:
+                        image.duration *= 0.9;
+                        image.FitToDuration();
                         break;
                     case Step::shorten:
                         image.pcmBytes = image.pcmBytes > 4000 ? image.pcmBytes - 4000 : 0;
@@ -551,10 +597,10 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const StagedResult reference = convert(row, 1);
+        const StagedResult reference = convert(row, 1, true);
         for (const int workers : kWorkerCounts) {
             SCOPED_TRACE(workers);
-            const StagedResult result = convert(row, workers);
+            const StagedResult result = convert(row, workers, false);
             EXPECT_EQ(result.code, reference.code);
             EXPECT_EQ(result.saved, reference.saved);
             EXPECT_EQ(result.files.size(), reference.files.size());
