@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ReducedCopy.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 
 #include "HalveRateKernel.h"
 #include "WaveImage.h"
@@ -31,11 +32,12 @@ bool ReducedCopy::plan(int32_t channels, int64_t bytes) {
         WaveSizes::reducedImageBytes(bytes, channels) != WaveSizes::kHeaderBytes + outputs) {
         return false;
     }
-    m_block =
-        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(WaveSizes::kHeaderBytes + outputs)));
-    if (m_block == nullptr) {
+    void* block = mmap(nullptr, static_cast<size_t>(outputs), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
         return false;
     }
+    m_block = static_cast<uint8_t*>(block);
     m_channels = channels;
     m_bytes = bytes;
     m_outputs = outputs;
@@ -113,13 +115,14 @@ bool ReducedCopy::complete(const uint8_t* pcm, int64_t bytes, int workers) {
 }
 
 void ReducedCopy::make(const uint8_t* pcm, int64_t begin, int64_t end) {
-    reducedCopyRange(pcm, m_channels, static_cast<int32_t>(m_outputs), begin, end,
-                     m_block + WaveSizes::kHeaderBytes + begin);
+    reducedCopyRange(pcm, m_channels, static_cast<int32_t>(m_outputs), begin, end, m_block + begin);
 }
 
 void ReducedCopy::clear() {
-    std::free(m_block);
-    m_block = nullptr;
+    if (m_block != nullptr) {
+        munmap(m_block, static_cast<size_t>(m_outputs));
+        m_block = nullptr;
+    }
     m_made.clear();
     m_channels = 0;
     m_bytes = 0;

@@ -14,8 +14,9 @@ class WaveImage;
 
 // The reduced copy of a decoded image of one or two channels, HalveRate,
 // MixToMono (two channels) and To8Bit in turn, made out of place in a block
-// of its own: one 8-bit mono sample per output frame, after room for the
-// WAV header. The image's PCM is only read.
+// of its own: one 8-bit mono sample per output frame. The image's PCM is
+// only read. The block is mapped for the copy alone and unmapped with it, so
+// that it leaves nothing behind in the allocator's heap.
 //
 // As the listener of a segmented decode into the image's block it makes,
 // on each segment's worker as soon as that segment is decoded, the outputs
@@ -44,9 +45,8 @@ public:
     // nothing was planned or bytes is not what was.
     bool complete(const uint8_t* pcm, int64_t bytes, int workers);
 
-    // The block, header room first, then pcmBytes() bytes; the caller frees
-    // it with std::free. The copy is empty afterwards.
-    uint8_t* release() { return std::exchange(m_block, nullptr); }
+    // The copy's pcmBytes() bytes once complete() has succeeded.
+    const uint8_t* pcm() const { return m_block; }
     int64_t pcmBytes() const { return m_outputs; }
 
 private:

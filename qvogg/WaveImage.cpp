@@ -424,6 +424,37 @@ int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
         }
     }
 
+    // A listener that only reads what it is told is told of the PCM in
+    // order, a piece at a time while the piece is still in the cache, when
+    // the stream's length says how much there will be; a decode that gives
+    // another count abandons what it was told. One that would change the
+    // PCM is told nothing here: an abandoned change could not be undone.
+    int64_t planned = -1;
+    if (listener != nullptr) {
+        const int64_t frames = ov_pcm_total(&decoder, kEntireFile);
+        const int64_t frameBytes = int64_t{kSampleBytes} * channels;
+        if (frames > 0 && frames <= capacity / frameBytes) {
+            planned = frames * frameBytes;
+            if (!listener->planned(planned)) {
+                listener->abandoned();
+                planned = -1;
+            }
+        }
+    }
+    int64_t told = 0;
+    const auto tell = [&](int64_t least) {
+        if (planned < 0 || pcmBytes - told < least) {
+            return;
+        }
+        if (pcmBytes > planned) {
+            listener->abandoned();
+            planned = -1;
+            return;
+        }
+        listener->decoded(buffer + headerSize + told, pcmBytes - told, told);
+        told = pcmBytes;
+    };
+
     int logicalStream = 0;
     for (;;) {
         // Each call gets all the room that is left and delivers what the
@@ -434,11 +465,19 @@ int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
                                  room, kLittleEndian, kWordBytes, kSigned, &logicalStream);
         if (got > 0 && got <= room) {
             pcmBytes += static_cast<int32_t>(got);
+            tell(kPieceBytes);
             continue;
         }
         if (got == 0) {
+            tell(1);
+            if (planned >= 0 && pcmBytes != planned) {
+                listener->abandoned();
+            }
             ov_clear(&decoder);
             return TotalSize();
+        }
+        if (planned >= 0) {
+            listener->abandoned();
         }
         Free();
         ov_clear(&decoder);

@@ -73,10 +73,11 @@ public:
     //   QVOGG_E_DECODE  the new file's format, pcmBytes what was read
     [[nodiscard]] int32_t Load(const char* path);
 
-    // Load, and on several cores also a head start for the SaveWav into
-    // path's folder that often follows (the staged conversion's full copy):
-    // while the workers decode, the PCM is written into a hidden temporary
-    // file in that folder, as SaveWav would write it. The next SaveWav to a
+    // Load, and also a head start for the SaveWav into path's folder that
+    // often follows (the staged conversion's full copy): while the image
+    // decodes (by the workers on several cores, a piece at a time on one),
+    // the PCM is written into a hidden temporary file in that folder, as
+    // SaveWav would write it. The next SaveWav to a
     // file of that folder, while the image is still the PCM as loaded (at
     // most shortened), writes the header and renames that file. HalveRate,
     // MixToMono, To8Bit, Free and the next load drop it; so does a SaveWav
@@ -88,8 +89,8 @@ public:
     // (two channels) and To8Bit, in this order: for an image of one or two
     // channels those calls set the fields at once and leave the PCM as
     // loaded until To8Bit, which puts the reduced copy in its place in one
-    // pass. On several cores that copy is made while the workers decode,
-    // unless the last image of LoadWithEarlyCopy was never reduced. A call
+    // pass. That copy is made while the image decodes, as the early file
+    // is, unless the last image of LoadWithEarlyCopy was never reduced. A call
     // out of that order, FitToDuration or SaveWav in between first brings
     // the PCM up to the fields. The bytes are those of each call's own pass.
     [[nodiscard]] int32_t LoadWithEarlyCopy(const char* path);
@@ -160,7 +161,9 @@ public:
     uint8_t* buffer = nullptr;
 
 private:
-    // Load, telling listener (when not null) of the PCM of a segmented decode.
+    // Load, telling listener (when not null) of the PCM: by the workers of a
+    // segmented decode, or in order by the front-to-back loop when the
+    // stream's length is known (abandoned when the decode gives another).
     int32_t load(const char* path, SegmentedDecode::Listener* listener);
     // LoadAndSave without reductions: each piece of the PCM is written to
     // destination's temporary file as it is decoded (by the workers of a

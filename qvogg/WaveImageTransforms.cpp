@@ -200,7 +200,7 @@ void WaveImage::reductionDone(bool deferred) {
     }
     // The last step: the reduced copy, made while the image decoded or now
     // in one pass, takes the PCM's place behind the header area as it
-    // stands.
+    // stands, and the block gives back the rest.
     const int steps = m_chainSteps;
     std::unique_ptr<ReducedCopy> copy = std::move(m_reducedCopy);
     m_chain = false;
@@ -213,10 +213,14 @@ void WaveImage::reductionDone(bool deferred) {
     }
     if (copy != nullptr &&
         copy->complete(buffer + headerSize, m_loadedShape.pcmBytes, WorkerThreads::available())) {
-        uint8_t* reduced = copy->release();
-        std::memcpy(reduced, buffer, static_cast<size_t>(kHeaderSize));
-        std::free(buffer);
-        buffer = reduced;
+        std::memcpy(buffer + headerSize, copy->pcm(), static_cast<size_t>(copy->pcmBytes()));
+        copy.reset();
+        // Should the allocator refuse to shrink it, the block holds the
+        // image still.
+        void* smaller = std::realloc(buffer, static_cast<size_t>(headerSize) + pcmBytes);
+        if (smaller != nullptr) {
+            buffer = static_cast<uint8_t*>(smaller);
+        }
         return;
     }
     // Without the memory for a copy the passes run in place.

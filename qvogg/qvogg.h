@@ -102,10 +102,14 @@ QVOGG_EXPORT int32_t QVOGG_CALL OggVorbisToWav(const char* source, const char* d
  * on an image that holds nothing change nothing and create no file. After
  * stage 5 the result is the size of the image just released; on an image
  * that never held a file it is 46. Any other stage changes nothing.
- * On several cores stage 0 also writes the full copy, while it decodes, into
- * a hidden temporary file in the source's folder (when it can be written);
- * a stage 1 next with a path in that folder then only names it, and any
- * other stage, or stage 1 with a path elsewhere, removes it first.
+ * Stage 0 also writes the full copy, while it decodes, into a hidden
+ * temporary file in the source's folder (when it can be written); a stage 1
+ * next with a path in that folder then only names it, and any other stage,
+ * or stage 1 with a path elsewhere, removes it first. Stage 0 also makes the
+ * reduced copy in memory while it decodes (an eighth of the full copy's
+ * size for stereo) when the last conversion went on to stage 2; stages 2
+ * and 3 then only change the image's format, and stage 4 puts the reduced
+ * copy in the image's place, releasing the full one.
  */
 QVOGG_EXPORT int32_t QVOGG_CALL OggToWavQv(const char* path, int32_t stage);
 

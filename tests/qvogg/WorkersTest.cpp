@@ -533,6 +533,10 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
          {Step::saveFull, Step::halve, Step::mix, Step::narrow, Step::saveReduced}},
         {"reduced twice", tune, {Step::reduce, Step::reduce, Step::saveReduced}},
         {"after an image that was not reduced", tune, installer, [] {}, 0, 0, true},
+        {"a tune shorter than its stated duration",
+         makeTune(folder, "claims.ogg", 44100, 2, 8, 0.4f, 4, 44100 * 14), installer},
+        {"a tune longer than its stated duration",
+         makeTune(folder, "long.ogg", 44100, 2, 20, 0.4f, 3, 44100 * 12), installer},
     };
     // plain: Load, and every reduction and save on its own.
     auto convert = [&](const Row& row, int workers, bool plain) {
@@ -609,11 +613,11 @@ TEST_F(WorkersTest, StagedConversionLeavesTheSameFilesWithItsEarlyCopy) {
     }
 }
 
-// The early copy is there: after the load on several workers the folder
-// holds one hidden file of the image's PCM, the save gives that very file
-// the target's name, and an image changed before its save removes it.
+// The early copy is there: after the load, on several workers or on one,
+// the folder holds one hidden file of the image's PCM, the save gives that
+// very file the target's name, and an image changed before its save
+// removes it.
 TEST_F(WorkersTest, LoadWithEarlyCopyWritesTheCopyWhileItDecodes) {
-    const ThreadsVariable threads("4");
     const std::string game = folder.file("game");
     std::filesystem::create_directory(game);
     const std::string source = makeTune(folder, "game/Tune-01.ogg", 44100, 2, 20, 0.4f);
@@ -632,27 +636,32 @@ TEST_F(WorkersTest, LoadWithEarlyCopyWritesTheCopyWhileItDecodes) {
         return st.st_ino;
     };
 
-    WaveImage image;
-    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
-    std::vector<std::string> hidden = hiddenFiles();
-    ASSERT_EQ(hidden.size(), 1u);
-    const std::vector<uint8_t> early = qvtest::readFile(hidden[0]);
-    ASSERT_EQ(early.size(), static_cast<size_t>(image.TotalSize()));
-    EXPECT_TRUE(std::equal(early.begin() + WaveImage::kHeaderSize, early.end(),
-                           image.buffer + image.headerSize));
-    const ino_t earlyFile = inode(hidden[0]);
-    image.BuildHeader();
-    ASSERT_TRUE(image.SaveWav((game + "/Wav-01.wav").c_str()));
-    EXPECT_EQ(inode(game + "/Wav-01.wav"), earlyFile);
-    EXPECT_TRUE(hiddenFiles().empty());
+    for (const char* workers : {"4", "1"}) {
+        SCOPED_TRACE(workers);
+        const ThreadsVariable threads(workers);
+        std::filesystem::remove(game + "/Wav-01.wav");
+        WaveImage image;
+        ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+        std::vector<std::string> hidden = hiddenFiles();
+        ASSERT_EQ(hidden.size(), 1u);
+        const std::vector<uint8_t> early = qvtest::readFile(hidden[0]);
+        ASSERT_EQ(early.size(), static_cast<size_t>(image.TotalSize()));
+        EXPECT_TRUE(std::equal(early.begin() + WaveImage::kHeaderSize, early.end(),
+                               image.buffer + image.headerSize));
+        const ino_t earlyFile = inode(hidden[0]);
+        image.BuildHeader();
+        ASSERT_TRUE(image.SaveWav((game + "/Wav-01.wav").c_str()));
+        EXPECT_EQ(inode(game + "/Wav-01.wav"), earlyFile);
+        EXPECT_TRUE(hiddenFiles().empty());
 
-    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
-    EXPECT_EQ(hiddenFiles().size(), 1u);
-    image.HalveRate();
-    EXPECT_TRUE(hiddenFiles().empty());
-    ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
-    image.Free();
-    EXPECT_TRUE(hiddenFiles().empty());
+        ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+        EXPECT_EQ(hiddenFiles().size(), 1u);
+        image.HalveRate();
+        EXPECT_TRUE(hiddenFiles().empty());
+        ASSERT_GT(image.LoadWithEarlyCopy(source.c_str()), 0);
+        image.Free();
+        EXPECT_TRUE(hiddenFiles().empty());
+    }
 }
 
 std::vector<int16_t> noise(size_t count, uint32_t seed) {
