@@ -221,12 +221,13 @@ int32_t WaveImage::LoadWithEarlyCopy(const char* path) {
     if (m_reductionsFollow) {
         reduced.reset(new (std::nothrow) ReducedCopy(*this));
     }
-    m_reductionsFollow = false;
     ListenerPair both(copy.get(), reduced.get());
     const int32_t loaded = load(path, &both);
     if (loaded < 0 || buffer == nullptr) {
         return loaded;
     }
+    // A reduction of this image says so again.
+    m_reductionsFollow = false;
     m_earlyCopy = std::move(copy);
     m_earlyCopyBytes = pcmBytes;
     if ((channels == 1 || channels == 2) && headerSize == kHeaderSize) {
