@@ -27,7 +27,7 @@ using IntVec = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using IntPairVec = int32_t __attribute__((vector_size(2 * kLanes * sizeof(int32_t))));
 using Short4 = int16_t __attribute__((vector_size(4 * sizeof(int16_t))));
 using Short8 = int16_t __attribute__((vector_size(8 * sizeof(int16_t))));
-using Byte4 = uint8_t __attribute__((vector_size(4)));
+using Byte16 = uint8_t __attribute__((vector_size(16)));
 // The sum of all ten weights in increasing tap order: the weight sum of every
 // window that lies wholly inside the data.
 double fullWindowSum() {
@@ -136,8 +136,10 @@ inline __attribute__((always_inline)) void storeReduced(uint8_t* out, const IntV
         mono = (q[0] + q[1]) / 2;
     }
     const IntVec narrow = ((mono >> 8) & 0xff) ^ 0x80;
-    if (lanes == kLanes) {
-        storeFrom(out, __builtin_convertvector(narrow, Byte4));
+    if (lanes == kLanes && std::endian::native == std::endian::little) {
+        // The low byte of each lane, gathered by one byte shuffle.
+        const Byte16 bytes = std::bit_cast<Byte16>(narrow);
+        storeFrom(out, __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12));
         return;
     }
     for (int64_t l = 0; l < lanes; ++l) {
