@@ -126,24 +126,26 @@ inline __attribute__((always_inline)) void storeFrames(uint8_t* out, const IntVe
 // Stores lanes outputs of the reduced copy at out, one byte each: the mean
 // of both channels (their sum in 32 bits, halved toward zero) when there are
 // two, as MixToMono forms it, then the high byte of that 16-bit sample with
-// its top bit inverted, as To8Bit forms it.
+// its top bit inverted, as To8Bit forms it. Lanes from lanes on hold no
+// output (their weight sum is a stand-in) and are not computed with.
 template <int kChannels>
 inline __attribute__((always_inline)) void storeReduced(uint8_t* out, const IntVec* q,
                                                         int64_t lanes) {
     static_assert(kChannels == 1 || kChannels == 2);
-    IntVec mono = q[0];
-    if constexpr (kChannels == 2) {
-        mono = (q[0] + q[1]) / 2;
-    }
-    const IntVec narrow = ((mono >> 8) & 0xff) ^ 0x80;
     if (lanes == kLanes && std::endian::native == std::endian::little) {
+        IntVec mono = q[0];
+        if constexpr (kChannels == 2) {
+            mono = (q[0] + q[1]) / 2;
+        }
+        const IntVec narrow = ((mono >> 8) & 0xff) ^ 0x80;
         // The low byte of each lane, gathered by one byte shuffle.
         const Byte16 bytes = std::bit_cast<Byte16>(narrow);
         storeFrom(out, __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12));
         return;
     }
     for (int64_t l = 0; l < lanes; ++l) {
-        out[l] = static_cast<uint8_t>(narrow[l]);
+        const int32_t mono = kChannels == 2 ? (q[0][l] + q[1][l]) / 2 : q[0][l];
+        out[l] = static_cast<uint8_t>(((mono >> 8) & 0xff) ^ 0x80);
     }
 }
 
