@@ -77,22 +77,23 @@ public:
     // often follows (the staged conversion's full copy): while the image
     // decodes (by the workers on several cores, a piece at a time on one),
     // the PCM is written into a hidden temporary file in that folder, as
-    // SaveWav would write it. The next SaveWav to a
-    // file of that folder, while the image is still the PCM as loaded (at
-    // most shortened), writes the header and renames that file. HalveRate,
-    // MixToMono, To8Bit, Free and the next load drop it; so does a SaveWav
-    // elsewhere, which writes as always. A copy that cannot be made (a full
-    // disk, a folder that cannot be written) is no failure: SaveWav then
-    // writes the image itself. Results and fields are those of Load.
+    // SaveWav would write it. The next SaveWav to a file of that folder,
+    // while the image is still the PCM as loaded (at most shortened), writes
+    // the header and renames that file. HalveRate, MixToMono, To8Bit, Free
+    // and the next load drop it; so does a SaveWav elsewhere, which writes
+    // as always. A copy that cannot be made (a full disk, a folder that
+    // cannot be written) is no failure: SaveWav then writes the image
+    // itself. Results and fields are those of Load.
     //
     // The staged conversion then reduces the image with HalveRate, MixToMono
     // (two channels) and To8Bit, in this order: for an image of one or two
-    // channels those calls set the fields at once and leave the PCM as
-    // loaded until To8Bit, which puts the reduced copy in its place in one
-    // pass. That copy is made while the image decodes, as the early file
-    // is, unless the last image of LoadWithEarlyCopy was never reduced. A call
-    // out of that order, FitToDuration or SaveWav in between first brings
-    // the PCM up to the fields. The bytes are those of each call's own pass.
+    // channels those calls set the fields at once and leave the PCM in
+    // buffer as loaded until To8Bit, which puts the reduced copy in its
+    // place in one pass. That copy is made while the image decodes, as the
+    // early file is, unless the last image loaded here was never reduced. A
+    // call out of that order, FitToDuration or SaveWav in between first
+    // brings the PCM up to the fields. The bytes are those of each call's
+    // own pass.
     [[nodiscard]] int32_t LoadWithEarlyCopy(const char* path);
 
     // Load from source, Reduce(flags), BuildHeader, then SaveWav to
