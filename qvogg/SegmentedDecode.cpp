@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FileAccess.h"
+#include "Pcm16Read.h"
 #include "VorbisFileArgs.h"
 #include "WorkerThreads.h"
 
@@ -101,8 +102,7 @@ bool readExactly(OggVorbis_File& decoder, uint8_t* at, int64_t size) {
     int link = 0;
     while (size > 0) {
         const int room = static_cast<int>(size);
-        const long got = ov_read(&decoder, reinterpret_cast<char*>(at), room, kLittleEndian,
-                                 kWordBytes, kSigned, &link);
+        const long got = readPcm16(decoder, at, room, &link);
         if (got <= 0 || got > room || link != 0) {
             return false;
         }

@@ -14,6 +14,7 @@
 #include "FileReplacement.h"
 #include "HalveRateKernel.h"
 #include "ListenerPair.h"
+#include "Pcm16Read.h"
 #include "PcmReductions.h"
 #include "PieceWriter.h"
 #include "ReducedCopy.h"
@@ -315,8 +316,7 @@ int32_t WaveImage::loadIntoFile(const char* source, const char* destination, boo
         const int64_t left = int64_t{capacity} - pcmBytes;
         const int room =
             static_cast<int>(left < kPieceBytes - filled ? left : kPieceBytes - filled);
-        const long got = ov_read(&decoder, reinterpret_cast<char*>(piece + filled), room,
-                                 kLittleEndian, kWordBytes, kSigned, &logicalStream);
+        const long got = readPcm16(decoder, piece + filled, room, &logicalStream);
         if (got > 0 && got <= room) {
             filled += got;
             pcmBytes += static_cast<int32_t>(got);
@@ -462,8 +462,7 @@ int32_t WaveImage::load(const char* path, SegmentedDecode::Listener* listener) {
         // decoder has ready. Room for less than one frame while samples remain
         // is refused by libvorbisfile: a stream longer than its duration fails.
         const int room = capacity - pcmBytes;
-        const long got = ov_read(&decoder, reinterpret_cast<char*>(buffer + headerSize + pcmBytes),
-                                 room, kLittleEndian, kWordBytes, kSigned, &logicalStream);
+        const long got = readPcm16(decoder, buffer + headerSize + pcmBytes, room, &logicalStream);
         if (got > 0 && got <= room) {
             pcmBytes += static_cast<int32_t>(got);
             tell(kPieceBytes);
