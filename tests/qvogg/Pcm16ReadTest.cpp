@@ -85,13 +85,15 @@ TEST(Pcm16Read, GivesOvReadsResultsAndBytesCallForCall) {
         return qvtest::makeOgg(folder.file("clip" + std::to_string(channels) + ".ogg"), 22050,
                                channels, 22050, clippingTone(22050));
     };
-    const auto chain = [&] {
+    // A link of channels channels after the clipping mono tone.
+    const auto chain = [&](int32_t channels) {
         std::vector<uint8_t> bytes = qvtest::readFile(clipping(1));
-        const std::vector<uint8_t> second =
-            qvtest::readFile(qvtest::makeOgg(folder.file("link2.ogg"), 22050, 1, 11025, {}, -1, 2));
+        const std::string name = "chain" + std::to_string(channels);
+        const std::vector<uint8_t> second = qvtest::readFile(
+            qvtest::makeOgg(folder.file(name + "-2.ogg"), 22050, channels, 11025, {}, -1, 2));
         bytes.insert(bytes.end(), second.begin(), second.end());
-        qvtest::writeFile(folder.file("chain.ogg"), bytes);
-        return folder.file("chain.ogg");
+        qvtest::writeFile(folder.file(name + ".ogg"), bytes);
+        return folder.file(name + ".ogg");
     };
     struct Row {
         const char* name;
@@ -105,7 +107,9 @@ TEST(Pcm16Read, GivesOvReadsResultsAndBytesCallForCall) {
         {"stereo, clipping", [&] { return clipping(2); }},
         {"three channels, clipping", [&] { return clipping(3); }},
         {"six channels, clipping", [&] { return clipping(6); }},
-        {"a chain of two mono links", chain},
+        {"a chain of two mono links", [&] { return chain(1); }},
+        // Each read's frames are sized by the link its samples come from.
+        {"a chain of a mono and a stereo link", [&] { return chain(2); }},
         {"damaged in the middle", [&] { return qvtest::makeDamaged(folder); }},
     };
     for (const Row& file : files) {
