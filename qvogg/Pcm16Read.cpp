@@ -72,9 +72,10 @@ long readPcm16(OggVorbis_File& decoder, uint8_t* at, int room, int* link) {
     }
     const vorbis_info* info = ov_info(&decoder, kCurrentStream);
     const long frameBytes = info != nullptr ? long{kSampleBytes} * info->channels : 0;
-    // Room for less than a frame, the end, and channel counts ov_read
-    // refuses are left to ov_read, which answers them as it does.
-    if (info == nullptr || info->channels < 1 || info->channels > 255 || room / frameBytes == 0) {
+    // Room for less than a frame (none or a negative count included) and
+    // channel counts ov_read refuses are left to ov_read, which answers them
+    // as it does.
+    if (info == nullptr || info->channels < 1 || info->channels > 255 || room < frameBytes) {
         return ov_read(&decoder, reinterpret_cast<char*>(at), room, kLittleEndian, kWordBytes,
                        kSigned, link);
     }

@@ -2,7 +2,8 @@
 // readPcm16 against ov_read: two decoders of one file read side by side, in
 // reads of one size, give the same results and bytes call for call, for
 // signals that clip, every channel layout the conversion treats apart, rooms
-// of less than a frame and rooms that split a vector, and chained links.
+// of less than a frame (none and negative ones too) and rooms that split a
+// vector, and chained links.
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -41,6 +42,7 @@ qvogg::SampleGenerator clippingTone(int32_t rate) {
 struct Read {
     long result;
     int link;
+    ogg_int64_t position;
     std::vector<uint8_t> bytes;
 };
 
@@ -51,7 +53,7 @@ std::vector<Read> readAll(const std::string& path, int room, bool viaReader) {
         ADD_FAILURE() << "cannot open " << path;
         return reads;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(room) + 16, 0xA5);
+    std::vector<uint8_t> buffer(static_cast<size_t>(room > 0 ? room : 0) + 16, 0xA5);
     // A room of less than a frame is refused as long as samples remain, and
     // would never end; a few refusals are enough. A damaged stream's holes
     // are read past.
@@ -62,7 +64,8 @@ std::vector<Read> readAll(const std::string& path, int room, bool viaReader) {
                                    : ov_read(&decoder, reinterpret_cast<char*>(buffer.data()), room,
                                              kLittleEndian, kWordBytes, kSigned, &link);
         const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
-        reads.push_back({got, link, std::vector<uint8_t>(buffer.begin(), buffer.begin() + kept)});
+        reads.push_back({got, link, ov_pcm_tell(&decoder),
+                         std::vector<uint8_t>(buffer.begin(), buffer.begin() + kept)});
         // Nothing past the bytes reported is written.
         for (size_t i = kept; i < buffer.size(); ++i) {
             if (buffer[i] != 0xA5) {
@@ -114,7 +117,7 @@ TEST(Pcm16Read, GivesOvReadsResultsAndBytesCallForCall) {
     };
     for (const Row& file : files) {
         const std::string path = file.make();
-        for (const int room : {1, 3, 4, 12, 30, 4098, 65536, 1 << 22}) {
+        for (const int room : {-4, 0, 1, 3, 4, 12, 30, 4098, 65536, 1 << 22}) {
             SCOPED_TRACE(std::string(file.name) + ", room " + std::to_string(room));
             const std::vector<Read> expected = readAll(path, room, false);
             const std::vector<Read> actual = readAll(path, room, true);
@@ -123,6 +126,7 @@ TEST(Pcm16Read, GivesOvReadsResultsAndBytesCallForCall) {
                 SCOPED_TRACE("call " + std::to_string(i));
                 EXPECT_EQ(actual[i].result, expected[i].result);
                 EXPECT_EQ(actual[i].link, expected[i].link);
+                EXPECT_EQ(actual[i].position, expected[i].position);
                 ASSERT_EQ(actual[i].bytes, expected[i].bytes);
             }
         }
