@@ -494,13 +494,17 @@ void WaveImage::FitToDuration() {
     if (size < 0 || size >= pcmBytes) {
         return;
     }
-    // Shrinking in place; should the allocator refuse, the larger block still
-    // holds the image and is kept.
-    void* smaller = std::realloc(buffer, static_cast<size_t>(headerSize) + size);
+    shrinkBlock(size);
+    pcmBytes = size;
+}
+
+void WaveImage::shrinkBlock(int32_t pcm) {
+    // Should the allocator refuse, the larger block still holds the image
+    // and is kept.
+    void* smaller = std::realloc(buffer, static_cast<size_t>(headerSize) + pcm);
     if (smaller != nullptr) {
         buffer = static_cast<uint8_t*>(smaller);
     }
-    pcmBytes = size;
 }
 
 void WaveImage::BuildHeader() {

@@ -180,6 +180,9 @@ private:
     // Removes the early copy of LoadWithEarlyCopy, if any: the image is no
     // longer what it holds.
     void dropEarlyCopy();
+    // Shrinks the block to the header area and pcm bytes of PCM, in place
+    // when the allocator can; the image's fields stay as they are.
+    void shrinkBlock(int32_t pcm);
 
     // The reductions of LoadWithEarlyCopy's chain, in its order.
     enum class Reduction { halveRate, mixToMono, to8Bit };

@@ -9,7 +9,6 @@
 // before storing its result.
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -215,12 +214,7 @@ void WaveImage::reductionDone(bool deferred) {
         copy->complete(buffer + headerSize, m_loadedShape.pcmBytes, WorkerThreads::available())) {
         std::memcpy(buffer + headerSize, copy->pcm(), static_cast<size_t>(copy->pcmBytes()));
         copy.reset();
-        // Should the allocator refuse to shrink it, the block holds the
-        // image still.
-        void* smaller = std::realloc(buffer, static_cast<size_t>(headerSize) + pcmBytes);
-        if (smaller != nullptr) {
-            buffer = static_cast<uint8_t*>(smaller);
-        }
+        shrinkBlock(pcmBytes);
         return;
     }
     // Without the memory for a copy the passes run in place.
